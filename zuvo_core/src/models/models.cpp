@@ -101,4 +101,101 @@ Facility Facility::fromJson(const json::Object& o) {
     return f;
 }
 
+namespace {
+
+// A key whose value, when present, must have one type or the whole record fails to read.
+void check(const json::Object& o, std::string_view key, bool (json::Value::*is)() const noexcept,
+           const char* record) {
+    const json::Value* v = json::find(o, key);
+    if (v && !(v->*is)()) {
+        throw RecordError(std::string(record) + ": \"" + std::string(key) + "\" has the wrong type");
+    }
+}
+
+}  // namespace
+
+Membership Membership::fromJson(const json::Object& o) {
+    Membership m;
+    if (const json::Value* id = json::find(o, "member_id"); id && (id->is_int64() || id->is_uint64())) {
+        m.memberId = requireInt(o, "member_id", "membership");
+    }
+    const json::Value* invited = json::find(o, "invited");
+    m.invited = invited && invited->is_bool() && invited->get_bool();
+    const json::Value* active = json::find(o, "is_active");
+    m.isActiveFlag = !(active && active->is_bool() && !active->get_bool());
+    m.providerId = requireInt(o, "provider_id", "membership");
+    m.providerName = json::string(o, "provider_name");
+    m.providerType = parseFacilityType(json::optString(o, "provider_type"));
+    m.providerStatus = json::string(o, "provider_status", QStringLiteral("pending"));
+    m.role = json::string(o, "role", QStringLiteral("owner"));
+    m.permissions = _strings(o, "permissions");
+    check(o, "biometric_code", &json::Value::is_string, "membership");
+    (void)_toInt(o, "shift_id");
+    return m;
+}
+
+bool Membership::canAny(const QStringList& wanted) const {
+    if (isOwner()) {
+        return true;
+    }
+    for (const QString& p : wanted) {
+        if (permissions.contains(p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString Membership::roleLabel() const {
+    static const std::pair<const char*, const char*> labels[] = {
+        {"owner", "مالك"},          {"manager", "مدير"},    {"doctor", "طبيب"},
+        {"receptionist", "استقبال"}, {"pharmacist", "صيدلي"}, {"cashier", "كاشير"},
+        {"technician", "فني"},      {"delivery", "مندوب"},
+    };
+    for (const auto& [key, label] : labels) {
+        if (role == QLatin1String(key)) {
+            return QString::fromUtf8(label);
+        }
+    }
+    return role;
+}
+
+AppUser AppUser::fromJson(const json::Object& o) {
+    AppUser u;
+    requireInt(o, "id", "user");
+    check(o, "email_verified", &json::Value::is_bool, "user");
+    check(o, "avatar_url", &json::Value::is_string, "user");
+    u.email = json::string(o, "email");
+    u.name = json::optString(o, "name");
+    u.phone = json::optString(o, "phone");
+    if (const json::Object* self = json::object(o, "self_patient")) {
+        u.selfPatient = Patient::fromJson(*self);
+    }
+    if (const json::Value* list = json::find(o, "memberships")) {
+        if (!list->is_array()) {
+            throw RecordError("user: \"memberships\" must be a list");
+        }
+        for (const json::Value& m : list->get_array()) {
+            if (!m.is_object()) {
+                throw RecordError("user: every membership must be an object");
+            }
+            u.memberships.push_back(Membership::fromJson(m.get_object()));
+        }
+    }
+    return u;
+}
+
+AuthSession AuthSession::fromJson(const json::Object& o) {
+    AuthSession s;
+    const auto token = json::optString(o, "token");
+    const json::Object* user = json::object(o, "user");
+    if (!token || !user) {
+        throw RecordError("sign-in answer: \"token\" and \"user\" are required");
+    }
+    check(o, "needs_profile", &json::Value::is_bool, "sign-in answer");
+    s.token = *token;
+    s.user = AppUser::fromJson(*user);
+    return s;
+}
+
 }  // namespace zuvo

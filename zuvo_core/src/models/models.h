@@ -34,6 +34,8 @@ struct Patient {
     QString relationLabel() const;
     // Relation (unless self), age, gender, joined with " · "; empty when none applies.
     QString summary() const;
+
+    bool operator==(const Patient&) const = default;
 };
 
 struct Facility {
@@ -69,6 +71,54 @@ struct Paged {
         }
         return page;
     }
+};
+
+// One facility the signed-in person belongs to (or has been invited to).
+struct Membership {
+    std::optional<qint64> memberId;
+    bool invited = false;
+    bool isActiveFlag = true;  // the "is_active" switch, not the facility's approval status
+    qint64 providerId = 0;
+    QString providerName;
+    FacilityType providerType = FacilityType::pharmacy;
+    QString providerStatus = QStringLiteral("pending");
+    QString role = QStringLiteral("owner");
+    QStringList permissions;
+
+    static Membership fromJson(const json::Object& o);
+
+    bool isPending() const { return providerStatus == QLatin1String("pending"); }
+    bool isActive() const { return providerStatus == QLatin1String("active"); }
+    bool isIncomplete() const { return providerStatus == QLatin1String("incomplete"); }
+    bool isBlocked() const {
+        return providerStatus == QLatin1String("rejected") ||
+               providerStatus == QLatin1String("suspended");
+    }
+    bool isOwner() const { return role == QLatin1String("owner"); }
+    bool canManage() const { return isOwner() || role == QLatin1String("manager"); }
+    bool can(const QString& permission) const { return isOwner() || permissions.contains(permission); }
+    bool canAny(const QStringList& wanted) const;
+    QString roleLabel() const;
+
+    bool operator==(const Membership&) const = default;
+};
+
+struct AppUser {
+    QString email;
+    std::optional<QString> name;
+    std::optional<QString> phone;
+    std::optional<Patient> selfPatient;
+    std::vector<Membership> memberships;
+
+    static AppUser fromJson(const json::Object& o);
+};
+
+// The answer to a sign-in.
+struct AuthSession {
+    QString token;
+    AppUser user;
+
+    static AuthSession fromJson(const json::Object& o);
 };
 
 }  // namespace zuvo
