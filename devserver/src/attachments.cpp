@@ -28,6 +28,12 @@ std::string cleanFileName(std::string_view name) {
     return out.substr(0, 200);
 }
 
+std::string sizeText(std::size_t bytes) {
+    constexpr std::size_t kMb = 1024 * 1024;
+    return bytes >= kMb ? std::to_string(bytes / kMb) + " ميجابايت"
+                        : std::to_string(bytes / 1024) + " كيلوبايت";
+}
+
 }  // namespace
 
 std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view partName,
@@ -46,8 +52,7 @@ std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view p
         if (std::find(kAcceptedTypes.begin(), kAcceptedTypes.end(), type) == kAcceptedTypes.end()) {
             check.fail(errorKey, "نوع الملف غير مقبول؛ المسموح صور JPG أو PNG أو ملفات PDF.");
         } else if (part->content.size() > limit) {
-            check.fail(errorKey, "حجم الملف أكبر من المسموح (" +
-                                     std::to_string(limit / (1024 * 1024)) + " ميجابايت).");
+            check.fail(errorKey, "حجم الملف أكبر من المسموح (" + sizeText(limit) + ").");
         } else if (part->content.empty()) {
             check.fail(errorKey, "الملف فارغ.");
         } else {
