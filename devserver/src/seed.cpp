@@ -111,7 +111,7 @@ std::vector<DemoListing> demoListing() {
 }
 
 void seedDemoData(Db& db) {
-    // Hashing is the slow part; do it before taking the store's lock.
+    // Hashing is slow; do it before taking the store's lock.
     std::vector<std::string> hashes;
     for (const auto& account : kAccounts) {
         hashes.push_back(crypto::hashPassword(account.password));
