@@ -9,8 +9,9 @@
 #include <QThread>
 #include <boost/json.hpp>
 
+// Without the devserver in the build, start() fails instead of the whole support library.
 #ifndef ZUVO_DEVSERVER_BIN
-#error "ZUVO_DEVSERVER_BIN must name the built devserver"
+#define ZUVO_DEVSERVER_BIN ""
 #endif
 
 namespace {
@@ -65,7 +66,7 @@ bool DevServer::restart() {
 }
 
 bool DevServer::launch() {
-    if (!dir_.isValid()) {
+    if (!dir_.isValid() || QStringLiteral(ZUVO_DEVSERVER_BIN).isEmpty()) {
         return false;
     }
     process_ = std::make_unique<QProcess>();
