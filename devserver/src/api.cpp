@@ -108,7 +108,7 @@ void Call::send(int status, const json::value& body) {
 }
 
 void Call::message(int status, std::string_view text) {
-    send(status, errorBody(text));
+    send(status, json::object{{"message", text}});
 }
 
 httplib::Server::Handler Api::wrap(Access access, Handler handler) {
