@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -101,9 +104,11 @@ RecordedRequest ScriptedServer::last() const {
 }
 
 int ScriptedServer::closedPort() {
-    httplib::Server probe;
-    const int port = probe.bind_to_any_port("127.0.0.1");
-    return port;  // the socket closes with the server object
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();  // nothing listens there any more: connections are refused
+    return port;
 }
 
 }  // namespace zuvo::test

@@ -6,9 +6,9 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QUrl>
 
+#include "api/reply_timeouts.h"
 #include "api/zuvo_config.h"
 
 namespace zuvo {
@@ -215,17 +215,7 @@ QCoro::Task<json::Object> ApiClient::send(QByteArray verb, QString path, QByteAr
         }
     });
 
-    // Until the first byte moves the connect time-out applies; from then on the receive time-out,
-    // restarted whenever data moves either way, so a long upload is never cut off.
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    const auto activity = [timer, receive = options_.receiveTimeout] { timer->start(receive); };
-    QObject::connect(reply, &QNetworkReply::uploadProgress, timer, activity);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, activity);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, activity);
-    QObject::connect(reply, &QNetworkReply::requestSent, timer, activity);
-    timer->start(options_.connectTimeout);
+    armTimeouts(reply, options_.connectTimeout, options_.receiveTimeout);
 
     if (!reply->isFinished()) {
         co_await qCoro(reply).waitForFinished();
@@ -233,7 +223,6 @@ QCoro::Task<json::Object> ApiClient::send(QByteArray verb, QString path, QByteAr
     if (!guard || !self) {
         throw ApiException(ApiException::kNoConnection);
     }
-    timer->stop();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray bytes = reply->readAll();
