@@ -3,6 +3,7 @@
 // The platform services the host registers and the application module reaches by name. Every call
 // is a request with an answer; the module never touches the operating system itself.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <vector>
 
@@ -27,19 +27,19 @@ inline constexpr const char* imagePicking = "zuvo.image_picking";
 }  // namespace pluginNames
 
 class Plugin {
-public:
+  public:
     virtual ~Plugin();
 };
 
 // A plug-in that cannot do what was asked (storage locked, no permission…).
 class PluginError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Per-user secure storage of short texts by key.
 class SecureStoragePlugin : public Plugin {
-public:
+  public:
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
@@ -59,7 +59,7 @@ struct FileFilter {
 };
 
 class FileSelectionPlugin : public Plugin {
-public:
+  public:
     // Empty when the user cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickFiles(QString title,
                                                            std::vector<FileFilter> filters,
@@ -67,7 +67,7 @@ public:
 };
 
 class ImagePickingPlugin : public Plugin {
-public:
+  public:
     // Images scaled down to maxWidth (when given) and re-encoded as JPEG at quality (0-100)
     // when given. Empty when the user cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickImages(bool multiple,
@@ -76,7 +76,7 @@ public:
 };
 
 class LinkOpeningPlugin : public Plugin {
-public:
+  public:
     // Opens the address in the system's browser or external application.
     virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
@@ -89,7 +89,7 @@ struct Position {
 };
 
 class GeolocationPlugin : public Plugin {
-public:
+  public:
     virtual QCoro::Task<bool> serviceEnabled() = 0;
     virtual QCoro::Task<LocationPermission> checkPermission() = 0;
     virtual QCoro::Task<LocationPermission> requestPermission() = 0;
@@ -98,7 +98,7 @@ public:
 
 // Push messaging core: nothing arrives on the desktop, but the calls answer.
 class PushMessagingPlugin : public Plugin {
-public:
+  public:
     virtual QCoro::Task<void> start() = 0;
     virtual QCoro::Task<void> stop() = 0;
     virtual QCoro::Task<std::optional<QString>> deviceToken() = 0;
@@ -106,7 +106,7 @@ public:
 
 // What the host registered, by name.
 class PluginRegistry {
-public:
+  public:
     void add(const QString& name, std::shared_ptr<Plugin> plugin);
     Plugin* find(const QString& name) const;
     template <class T>
@@ -115,7 +115,7 @@ public:
     }
     QStringList names() const { return order_; }
 
-private:
+  private:
     QHash<QString, std::shared_ptr<Plugin>> plugins_;
     QStringList order_;
 };
