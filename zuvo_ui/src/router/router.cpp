@@ -178,7 +178,12 @@ void Router::setLocation(const QString& location) {
 }
 
 void Router::go(const QString& asked) {
-    const QString location = redirected(asked).value_or(asked);
+    navigateTo(redirected(asked).value_or(asked));
+}
+
+// Shows a location the redirect has already settled on; running it again there would repeat its
+// side effects (the remembered link).
+void Router::navigateTo(const QString& location) {
     const QString path = pathOf(location);
     const int branch = branchIndexFor(path);
     if (branch >= 0) {
@@ -229,11 +234,11 @@ void Router::go(const QString& asked) {
 
 void Router::push(const QString& asked, const QVariant& extra) {
     if (auto other = redirected(asked)) {
-        go(*other);
+        navigateTo(*other);
         return;
     }
     if (branchIndexFor(pathOf(asked)) >= 0) {
-        go(asked);
+        navigateTo(asked);
         return;
     }
     QWidget* page = build(asked, extra);
@@ -278,7 +283,7 @@ void Router::pop() {
 void Router::refresh() {
     const QString current = location_.isEmpty() ? QStringLiteral("/") : location_;
     if (auto other = redirected(current)) {
-        go(*other);
+        navigateTo(*other);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -72,6 +73,7 @@ class Router : public QObject {
         QPointer<QWidget> widget;
         bool shell = false;
     };
+    void navigateTo(const QString& location);
     QWidget* build(const QString& location, const QVariant& extra);
     std::optional<QString> redirected(const QString& location) const;
     void ensureShell();
@@ -89,7 +91,7 @@ class Router : public QObject {
     std::function<std::optional<QString>(const QString&)> redirect_;
     PageBuilder notFound_;
 
-    QStackedWidget* view_;
+    QPointer<QStackedWidget> view_;
     QStackedWidget* branchArea_ = nullptr;
     std::vector<std::vector<Page>> branchStacks_;
     std::vector<Page> stack_;
