@@ -17,7 +17,4 @@ const cells::Cell<std::shared_ptr<ApiClient>> apiClientProvider(
     "apiClientProvider",
     [](cells::Ref& ref) { return std::make_shared<ApiClient>(ref.watch(tokenStorageProvider)); });
 
-const cells::Cell<std::vector<SignOutStep>> signOutStepsProvider(
-    "signOutStepsProvider", [](cells::Ref&) { return std::vector<SignOutStep>{}; });
-
 }  // namespace zuvo

@@ -18,8 +18,4 @@ extern const cells::Cell<std::shared_ptr<SecureStore>> secureStoreProvider;
 extern const cells::Cell<std::shared_ptr<TokenStorage>> tokenStorageProvider;
 extern const cells::Cell<std::shared_ptr<ApiClient>> apiClientProvider;
 
-// Work that must finish before the server is told about a sign-out (stopping push handling).
-using SignOutStep = std::function<QCoro::Task<void>()>;
-extern const cells::Cell<std::vector<SignOutStep>> signOutStepsProvider;
-
 }  // namespace zuvo

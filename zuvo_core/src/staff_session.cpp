@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "providers.h"
+#include "push_service.h"
 
 namespace zuvo {
 
@@ -237,11 +238,10 @@ QCoro::Task<void> StaffSessionNotifier::refresh() {
 
 QCoro::Task<void> StaffSessionNotifier::logout() {
     const std::shared_ptr<bool> alive = alive_;
-    for (const auto& stop : ref().read(signOutStepsProvider)) {
-        co_await stop();
-        if (!*alive) {
-            co_return;
-        }
+    // Push handling stops, and is waited for, before the server hears of the sign-out.
+    co_await ref().read(pushServiceProvider)->stop();
+    if (!*alive) {
+        co_return;
     }
     try {
         co_await repository()->logout();
@@ -263,8 +263,10 @@ QCoro::Task<void> StaffSessionNotifier::_signOutLocally() {
 
 // ---- Cells --------------------------------------------------------------------------------------
 
-const cells::Cell<StaffSessionConfig> staffSessionConfigProvider(
-    "staffSessionConfigProvider", [](cells::Ref&) { return StaffSessionConfig{}; });
+const cells::Cell<StaffSessionConfig> staffSessionConfigProvider("staffSessionConfigProvider",
+                                                                 [](cells::Ref&) {
+                                                                     return StaffSessionConfig{};
+                                                                 });
 
 const cells::Cell<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     "authRepositoryProvider", [](cells::Ref& ref) {

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include "push/push_gate.h"
+#include "push_service.h"
 #include "router/router.h"
 #include "routes.h"
 
@@ -18,7 +20,13 @@ ZuvoRadiologyApp::ZuvoRadiologyApp(std::unique_ptr<cells::Scope> scope, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const auto router = scope_->read(routerProvider);
-    layout->addWidget(router->view());
+    std::weak_ptr<ui::Router> weak = router;
+    layout->addWidget(
+        new ui::PushGate(*scope_, router->view(), [weak](const PushService::Payload& p) {
+            if (auto r = weak.lock()) {
+                r->go(routeForPayload(p));
+            }
+        }));
     router->go(QStringLiteral("/"));
 }
 

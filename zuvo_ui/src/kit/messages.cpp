@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 
@@ -17,7 +18,8 @@ constexpr int kShowMs = 4000;
 // Keeps the bar at the bottom centre of its window as the window resizes.
 class SnackBar final : public QLabel {
   public:
-    SnackBar(QWidget* window, const QString& text, bool error) : QLabel(text, window) {
+    SnackBar(QWidget* window, const QString& text, bool error, bool autoHide = true)
+        : QLabel(text, window) {
         setObjectName(QStringLiteral("snackBar"));
         setProperty("kind", error ? "error" : "info");
         setWordWrap(true);
@@ -27,7 +29,9 @@ class SnackBar final : public QLabel {
         place();
         raise();
         show();
-        QTimer::singleShot(kShowMs, this, [this] { deleteLater(); });
+        if (autoHide) {
+            QTimer::singleShot(kShowMs, this, [this] { deleteLater(); });
+        }
     }
 
   protected:
@@ -48,17 +52,20 @@ class SnackBar final : public QLabel {
     }
 };
 
-void show(QWidget* context, const QString& text, bool error) {
-    if (!context) {
-        return;
-    }
-    QWidget* window = context->window();
+void hideCurrent(QWidget* context) {
     if (QWidget* old = currentSnackBar(context)) {
         old->hide();
         old->setObjectName(QString());
         old->deleteLater();
     }
-    new SnackBar(window, text, error);
+}
+
+void show(QWidget* context, const QString& text, bool error) {
+    if (!context) {
+        return;
+    }
+    hideCurrent(context);
+    new SnackBar(context->window(), text, error);
 }
 
 }  // namespace
@@ -77,6 +84,27 @@ void showError(QWidget* context, std::exception_ptr failure) {
 
 void showInfo(QWidget* context, const QString& text) {
     show(context, text, false);
+}
+
+void showInfoWithAction(QWidget* context, const QString& text, const QString& actionLabel,
+                        std::function<void()> action) {
+    if (!context) {
+        return;
+    }
+    hideCurrent(context);
+    auto* bar = new SnackBar(context->window(), text, false, false);
+    bar->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    bar->setAlignment(Qt::AlignVCenter | Qt::AlignLeading);
+    auto* button = new QPushButton(actionLabel, bar);
+    button->setObjectName(QStringLiteral("snackBarAction"));
+    button->setProperty("kind", "text");
+    button->adjustSize();
+    bar->setContentsMargins(0, 0, button->width() + 8, 0);
+    button->move(bar->width() - button->width() - 8, (bar->height() - button->height()) / 2);
+    QObject::connect(button, &QPushButton::clicked, bar, [bar, action] {
+        bar->deleteLater();
+        action();
+    });
 }
 
 }  // namespace zuvo::ui

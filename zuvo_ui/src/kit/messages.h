@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 
 class QWidget;
 
@@ -11,6 +12,9 @@ namespace zuvo::ui {
 // Nothing is shown when context is null or its window is gone.
 void showError(QWidget* context, std::exception_ptr failure);
 void showInfo(QWidget* context, const QString& text);
+// A message with an action button; it stays until dismissed, acted on or replaced.
+void showInfoWithAction(QWidget* context, const QString& text, const QString& actionLabel,
+                        std::function<void()> action);
 
 // The snack bar showing in context's window, or null (for tests and screenshots).
 QWidget* currentSnackBar(QWidget* context);

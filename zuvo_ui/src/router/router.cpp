@@ -51,6 +51,18 @@ void Router::addRoute(const QString& pattern, PageBuilder builder) {
     routes_.push_back({pattern, std::move(builder)});
 }
 
+bool Router::hasRoute(const QString& path) const {
+    if (branchIndexFor(path) >= 0) {
+        return true;
+    }
+    for (const Route& route : routes_) {
+        if (match(route.pattern, path)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Router::setShell(std::vector<std::pair<QString, PageBuilder>> branches,
                       std::function<QWidget*(QWidget*)> frame) {
     branches_ = std::move(branches);

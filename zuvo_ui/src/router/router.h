@@ -36,6 +36,8 @@ class Router : public QObject {
 
     // Patterns are paths whose ":name" segments match a decimal integer.
     void addRoute(const QString& pattern, PageBuilder builder);
+    // Whether a path has a page (a route or a shell branch).
+    bool hasRoute(const QString& path) const;
     // The home shell: one page whose branches are the given paths. frame receives the stacked
     // widget holding the branch stacks and returns the shell page around it.
     void setShell(std::vector<std::pair<QString, PageBuilder>> branches,
