@@ -1,0 +1,45 @@
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <io.h>
+#include <iostream>
+
+#include "../src/platform.h"
+
+namespace zuvo::host {
+
+void attachConsole() {
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        FILE* unused = nullptr;
+        freopen_s(&unused, "CONOUT$", "w", stdout);
+        freopen_s(&unused, "CONOUT$", "w", stderr);
+        std::ios::sync_with_stdio();
+        return;
+    }
+    if (!IsDebuggerPresent() || !AllocConsole()) {
+        return;
+    }
+    FILE* unused = nullptr;
+    if (freopen_s(&unused, "CONOUT$", "w", stdout) == 0) {
+        if (freopen_s(&unused, "CONOUT$", "w", stderr) != 0) {
+            _dup2(_fileno(stdout), 2);
+        }
+    }
+    std::ios::sync_with_stdio();
+    // Streams that were opened before the console existed start over on the new handles.
+    std::cout.clear();
+    std::cerr.clear();
+}
+
+ComApartment::ComApartment() {
+    initialised_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+ComApartment::~ComApartment() {
+    if (initialised_) {
+        CoUninitialize();
+    }
+}
+
+}  // namespace zuvo::host
