@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zuvo_radiology"));
     QApplication::setQuitOnLastWindowClosed(false);
+    zuvo::host::setApplicationIcon();
 
     auto project = zuvo::runtime::ProjectDescription::inDataFolder(QApplication::applicationDirPath());
     project.entryArguments = arguments;

@@ -6,6 +6,7 @@
 namespace zuvo::host {
 
 void attachConsole() {}
+void setApplicationIcon() {}
 ComApartment::ComApartment() = default;
 ComApartment::~ComApartment() = default;
 

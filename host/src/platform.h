@@ -7,6 +7,9 @@ namespace zuvo::host {
 // to the standard streams.
 void attachConsole();
 
+// The program's icon (resource 101 on Windows) for its windows. Call after QApplication exists.
+void setApplicationIcon();
+
 // COM for the main thread as a single-threaded apartment, for the life of the object.
 class ComApartment {
 public:

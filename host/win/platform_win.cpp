@@ -5,6 +5,11 @@
 #include <io.h>
 #include <iostream>
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+
 #include "../src/platform.h"
 
 namespace zuvo::host {
@@ -30,6 +35,16 @@ void attachConsole() {
     // Streams that were opened before the console existed start over on the new handles.
     std::cout.clear();
     std::cerr.clear();
+}
+
+void setApplicationIcon() {
+    HICON icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(101),
+                                               IMAGE_ICON, 256, 256, LR_DEFAULTCOLOR));
+    if (!icon) {
+        return;
+    }
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(QImage::fromHICON(icon))));
+    DestroyIcon(icon);
 }
 
 ComApartment::ComApartment() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QUuid>
+#include <iostream>
 
 #include "secure_storage.h"
 #include "support/async.h"
@@ -19,6 +20,9 @@ TEST(KeychainStorage, RoundTripsInTheSecretServiceOrFallsBackToMemory) {
     const QString service = "zuvo_radiology_test_" + QUuid::createUuid().toString(QUuid::Id128);
     const QString key = "ojhg.yqqrv.cxqxkrqsu";
 
+    if (!expectService) {
+        std::cout << "[ INFO     ] no Secret Service here: the in-memory fallback is checked\n";
+    }
     KeychainSecureStorage store(service);
     EXPECT_EQ(run(store.read(key)), std::nullopt);
     EXPECT_EQ(store.persistent(), expectService);

@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 class Program : public ::testing::Test {
-protected:
+public:
     QTemporaryDir dir;
 
     void SetUp() override {
@@ -110,7 +110,7 @@ TEST_F(Program, ShowsTheWindowAfterTheFirstFrameAndEndsWithZeroWhenItIsClosed) {
 
 TEST_F(Program, PassesExactlyTheGivenArguments) {
     installTestModule();
-    const QStringList arguments = {"", QString::fromUtf8("أشعة"), "two words", "-platform", "xcb"};
+    const QStringList arguments = {"", QString::fromUtf8("أشعة"), "two words", "-platform", "offscreen"};
     const Outcome outcome = start(arguments);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.stdErr.toStdString();
     ASSERT_TRUE(outcome.report);
