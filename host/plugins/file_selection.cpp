@@ -1,11 +1,11 @@
 #include "file_selection.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
 
 namespace zuvo::host {
 
@@ -27,7 +27,8 @@ QString nameFilters(const std::vector<runtime::FileFilter>& filters) {
         if (!patterns.isEmpty()) {
             QString label = filter.label;
             label.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(';'));
-            parts << QStringLiteral("%1 (%2)").arg(label.trimmed(), patterns.join(QLatin1Char(' ')));
+            parts << QStringLiteral("%1 (%2)").arg(label.trimmed(),
+                                                   patterns.join(QLatin1Char(' ')));
         }
     }
     return parts.join(QStringLiteral(";;"));
@@ -60,7 +61,8 @@ QCoro::Task<QStringList> askForFiles(QString title, QString filters, bool multip
     if (!dialog) {
         co_return QStringList();
     }
-    const QStringList chosen = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    const QStringList chosen =
+        result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
     dialog->deleteLater();
     co_return chosen;
 }

@@ -13,10 +13,9 @@ QString nameFilters(const std::vector<runtime::FileFilter>& filters);
 std::vector<runtime::PickedFile> readPickedFiles(const QStringList& paths);
 
 class FileDialogSelection final : public runtime::FileSelectionPlugin {
-public:
-    QCoro::Task<std::vector<runtime::PickedFile>> pickFiles(QString title,
-                                                            std::vector<runtime::FileFilter> filters,
-                                                            bool multiple) override;
+  public:
+    QCoro::Task<std::vector<runtime::PickedFile>> pickFiles(
+        QString title, std::vector<runtime::FileFilter> filters, bool multiple) override;
 };
 
 // Shows an open-file dialog over the active window and gives the chosen paths; empty when the

@@ -1,8 +1,8 @@
 #include "geolocation.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QGeoPositionInfoSource>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
 
 namespace zuvo::host {
 
@@ -11,7 +11,7 @@ using runtime::LocationPermission;
 namespace {
 class FixWaiter : public QObject {
     Q_OBJECT
-signals:
+  signals:
     void done();
 };
 }  // namespace
@@ -19,7 +19,9 @@ signals:
 QtGeolocation::QtGeolocation(SourceFactory factory, std::chrono::milliseconds timeout)
     : factory_(std::move(factory)), timeout_(timeout), owner_(std::make_unique<QObject>()) {
     if (!factory_) {
-        factory_ = [](QObject* parent) { return QGeoPositionInfoSource::createDefaultSource(parent); };
+        factory_ = [](QObject* parent) {
+            return QGeoPositionInfoSource::createDefaultSource(parent);
+        };
     }
 }
 

@@ -15,7 +15,7 @@ namespace zuvo::host {
 // the first request for permission reads the position once and takes a refusal by the system
 // as "denied for good"; later requests answer from that without asking again.
 class QtGeolocation final : public runtime::GeolocationPlugin {
-public:
+  public:
     // Makes the position source; null when the machine has none.
     using SourceFactory = std::function<QGeoPositionInfoSource*(QObject* parent)>;
 
@@ -28,7 +28,7 @@ public:
     QCoro::Task<runtime::LocationPermission> requestPermission() override;
     QCoro::Task<runtime::Position> currentPosition() override;
 
-private:
+  private:
     QGeoPositionInfoSource* source();
     QCoro::Task<runtime::Position> readPosition();
 

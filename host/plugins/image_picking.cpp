@@ -52,8 +52,9 @@ runtime::PickedFile limitImage(runtime::PickedFile file, std::optional<int> maxW
 QCoro::Task<std::vector<runtime::PickedFile>> DialogImagePicking::pickImages(
     bool multiple, std::optional<int> maxWidth, std::optional<int> quality) {
     std::vector<runtime::FileFilter> filters{
-        {QStringLiteral("صور"), {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                 QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")}}};
+        {QStringLiteral("صور"),
+         {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+          QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")}}};
     const QString patterns = nameFilters(filters);
     const QStringList paths = co_await askForFiles(QString(), patterns, multiple);
     std::vector<runtime::PickedFile> picked = readPickedFiles(paths);

@@ -15,7 +15,7 @@ runtime::PickedFile limitImage(runtime::PickedFile file, std::optional<int> maxW
                                std::optional<int> quality);
 
 class DialogImagePicking final : public runtime::ImagePickingPlugin {
-public:
+  public:
     QCoro::Task<std::vector<runtime::PickedFile>> pickImages(bool multiple,
                                                              std::optional<int> maxWidth,
                                                              std::optional<int> quality) override;

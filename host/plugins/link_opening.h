@@ -12,7 +12,7 @@ namespace zuvo::host {
 bool isOpenableLink(const QUrl& url);
 
 class DesktopLinkOpening final : public runtime::LinkOpeningPlugin {
-public:
+  public:
     QCoro::Task<bool> open(QUrl url) override;
 };
 

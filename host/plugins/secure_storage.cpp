@@ -20,7 +20,9 @@ void noticeNoSecureStore() {
 }
 }  // namespace
 
-MemorySecureStorage::MemorySecureStorage() { noticeNoSecureStore(); }
+MemorySecureStorage::MemorySecureStorage() {
+    noticeNoSecureStore();
+}
 
 QCoro::Task<std::optional<QString>> MemorySecureStorage::read(QString key) {
     auto it = entries_.constFind(key);
@@ -49,7 +51,8 @@ QJsonObject ProtectedFileStorage::load() const {
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw runtime::PluginError("secure storage cannot be read: " + file.errorString().toStdString());
+        throw runtime::PluginError("secure storage cannot be read: " +
+                                   file.errorString().toStdString());
     }
     const QByteArray plain = protection_.unprotect(file.readAll());
     QJsonParseError error{};
@@ -61,12 +64,14 @@ QJsonObject ProtectedFileStorage::load() const {
 }
 
 void ProtectedFileStorage::save(const QJsonObject& entries) const {
-    const QByteArray sealed = protection_.protect(QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    const QByteArray sealed =
+        protection_.protect(QJsonDocument(entries).toJson(QJsonDocument::Compact));
     QDir().mkpath(QFileInfo(path_).absolutePath());
     // Written beside and renamed over: a crash mid-write leaves the previous file whole.
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(sealed) != sealed.size() || !file.commit()) {
-        throw runtime::PluginError("secure storage cannot be written: " + file.errorString().toStdString());
+        throw runtime::PluginError("secure storage cannot be written: " +
+                                   file.errorString().toStdString());
     }
 }
 

@@ -14,14 +14,14 @@ namespace zuvo::host {
 // Entries held in memory for this run only: where the machine has no secure store. The token is
 // then asked for again at the next start rather than written anywhere in the clear.
 class MemorySecureStorage final : public runtime::SecureStoragePlugin {
-public:
+  public:
     MemorySecureStorage();
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
     bool persistent() const override { return false; }
 
-private:
+  private:
     QHash<QString, QString> entries_;
 };
 
@@ -29,7 +29,7 @@ private:
 // Every change rewrites the whole file, atomically. The protection is a seam: the Windows build
 // uses the system's data protection, tests a reversible stand-in.
 class ProtectedFileStorage final : public runtime::SecureStoragePlugin {
-public:
+  public:
     struct Protection {
         std::function<QByteArray(const QByteArray&)> protect;    // throw PluginError on failure
         std::function<QByteArray(const QByteArray&)> unprotect;  // throw PluginError on failure
@@ -43,7 +43,7 @@ public:
 
     const QString& path() const { return path_; }
 
-private:
+  private:
     QJsonObject load() const;
     QJsonObject loadForChange() const;
     void save(const QJsonObject& entries) const;
@@ -55,7 +55,7 @@ private:
 // The desktop's Secret Service (or the keychain of the system) through QtKeychain. When the
 // session has no such service, entries live in memory for the run and a notice is given once.
 class KeychainSecureStorage final : public runtime::SecureStoragePlugin {
-public:
+  public:
     explicit KeychainSecureStorage(QString service);
     ~KeychainSecureStorage() override;
 
@@ -64,7 +64,7 @@ public:
     QCoro::Task<void> remove(QString key) override;
     bool persistent() const override;
 
-private:
+  private:
     bool useMemory();
 
     QString service_;

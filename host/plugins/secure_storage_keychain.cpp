@@ -1,11 +1,11 @@
 #include <qt6keychain/keychain.h>
 
+#include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 #include <QPointer>
-#include <qcoro/qcorosignal.h>
 
 #include "secure_storage.h"
 
@@ -55,7 +55,9 @@ KeychainSecureStorage::KeychainSecureStorage(QString service) : service_(std::mo
 
 KeychainSecureStorage::~KeychainSecureStorage() = default;
 
-bool KeychainSecureStorage::persistent() const { return !memory_ && available_.value_or(true); }
+bool KeychainSecureStorage::persistent() const {
+    return !memory_ && available_.value_or(true);
+}
 
 bool KeychainSecureStorage::useMemory() {
     if (!available_) {

@@ -9,7 +9,9 @@ Q_LOGGING_CATEGORY(lcHost, "zuvo.host")
 HostWindow::HostWindow(runtime::ProjectDescription project, PluginSet plugins)
     : project_(std::move(project)), plugins_(std::move(plugins)) {}
 
-HostWindow::~HostWindow() { controller_.reset(); }
+HostWindow::~HostWindow() {
+    controller_.reset();
+}
 
 bool HostWindow::onCreate() {
     if (!Win32Window::onCreate()) {
@@ -40,7 +42,9 @@ bool HostWindow::onCreate() {
     return true;
 }
 
-void HostWindow::onDestroy() { controller_.reset(); }
+void HostWindow::onDestroy() {
+    controller_.reset();
+}
 
 void HostWindow::fontsChanged() {
     if (controller_) {

@@ -13,18 +13,18 @@ namespace zuvo::host {
 // registers the plug-ins, and shows itself once the module has drawn its first frame.
 class HostWindow : public Win32Window {
     Q_OBJECT
-public:
+  public:
     explicit HostWindow(runtime::ProjectDescription project, PluginSet plugins = platformPlugins());
     ~HostWindow() override;
 
     runtime::ViewController* viewController() const { return controller_.get(); }
 
-protected:
+  protected:
     bool onCreate() override;
     void onDestroy() override;
     void fontsChanged() override;
 
-private:
+  private:
     runtime::ProjectDescription project_;
     PluginSet plugins_;
     std::unique_ptr<runtime::ViewController> controller_;

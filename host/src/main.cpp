@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     zuvo::host::setApplicationIcon();
 
-    auto project = zuvo::runtime::ProjectDescription::inDataFolder(QApplication::applicationDirPath());
+    auto project =
+        zuvo::runtime::ProjectDescription::inDataFolder(QApplication::applicationDirPath());
     project.entryArguments = arguments;
 
     zuvo::host::HostWindow window(project);

@@ -12,13 +12,13 @@ void setApplicationIcon();
 
 // COM for the main thread as a single-threaded apartment, for the life of the object.
 class ComApartment {
-public:
+  public:
     ComApartment();
     ~ComApartment();
     ComApartment(const ComApartment&) = delete;
     ComApartment& operator=(const ComApartment&) = delete;
 
-private:
+  private:
     bool initialised_ = false;
 };
 

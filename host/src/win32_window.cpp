@@ -16,7 +16,9 @@
 
 namespace zuvo::host {
 
-Win32Window::Win32Window() { setAttribute(Qt::WA_QuitOnClose, false); }
+Win32Window::Win32Window() {
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
 
 Win32Window::~Win32Window() = default;
 
@@ -122,6 +124,8 @@ void Win32Window::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void Win32Window::colorizationChanged() { applyTitleBarTheme(this); }
+void Win32Window::colorizationChanged() {
+    applyTitleBarTheme(this);
+}
 
 }  // namespace zuvo::host

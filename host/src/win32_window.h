@@ -14,7 +14,7 @@ namespace zuvo::host {
 // content that fills it, and the end of the program when it closes.
 class Win32Window : public QWidget {
     Q_OBJECT
-public:
+  public:
     Win32Window();
     ~Win32Window() override;
 
@@ -31,7 +31,7 @@ public:
     // Runs the on-destroying hook once and ends the program when quit-on-close is set.
     void destroyWindow();
 
-protected:
+  protected:
     virtual bool onCreate() { return true; }
     virtual void onDestroy() {}
 
@@ -44,7 +44,7 @@ protected:
     virtual void colorizationChanged();
     virtual void fontsChanged() {}
 
-private:
+  private:
     QPointer<QWidget> child_;
     bool quitOnClose_ = false;
     bool created_ = false;

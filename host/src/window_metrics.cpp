@@ -4,7 +4,9 @@ namespace zuvo::host {
 
 namespace {
 // Integer arithmetic: truncation toward zero without floating-point error.
-int scaled(int value, int dpi) { return static_cast<int>(qint64(value) * dpi / kBaseDpi); }
+int scaled(int value, int dpi) {
+    return static_cast<int>(qint64(value) * dpi / kBaseDpi);
+}
 }  // namespace
 
 PhysicalPlacement scaleToDpi(QPoint origin, QSize size, int dpi) {

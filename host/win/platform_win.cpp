@@ -1,8 +1,8 @@
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
-#include <cstdio>
 #include <io.h>
+#include <cstdio>
 #include <iostream>
 
 #include <QApplication>

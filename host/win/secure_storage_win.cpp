@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 #include <QStandardPaths>
 
@@ -28,7 +28,9 @@ QByteArray run(bool protect, const QByteArray& input) {
 }  // namespace
 
 // The secure store always exists on Windows: the current user's data protection.
-bool secretServiceAvailable() { return true; }
+bool secretServiceAvailable() {
+    return true;
+}
 
 void registerSecureStoragePlugin(runtime::PluginRegistrar& registrar) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -39,8 +41,8 @@ void registerSecureStoragePlugin(runtime::PluginRegistrar& registrar) {
         [](const QByteArray& plain) { return run(true, plain); },
         [](const QByteArray& sealed) { return run(false, sealed); },
     };
-    registrar.publish(std::make_shared<ProtectedFileStorage>(folder + QStringLiteral("/secure_storage.dat"),
-                                                             std::move(protection)));
+    registrar.publish(std::make_shared<ProtectedFileStorage>(
+        folder + QStringLiteral("/secure_storage.dat"), std::move(protection)));
 }
 
 }  // namespace zuvo::host

@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace zuvo::runtime {
@@ -51,9 +51,13 @@ std::shared_ptr<Engine> Engine::create(const ProjectDescription& project, QStrin
     return engine;
 }
 
-Engine::~Engine() { shutDown(); }
+Engine::~Engine() {
+    shutDown();
+}
 
-void Engine::shutDown() { plugins_ = PluginRegistry(); }
+void Engine::shutDown() {
+    plugins_ = PluginRegistry();
+}
 
 void Engine::reloadSystemFonts() {
     // Qt resolves fonts again for every widget when the application font is set anew; the
@@ -167,8 +171,10 @@ int monitorDpiNear(const QPoint& logicalPoint) {
         qint64 best = std::numeric_limits<qint64>::max();
         for (QScreen* screen : QGuiApplication::screens()) {
             const QRect g = screen->geometry();
-            const qint64 dx = std::max({0, g.left() - logicalPoint.x(), logicalPoint.x() - g.right()});
-            const qint64 dy = std::max({0, g.top() - logicalPoint.y(), logicalPoint.y() - g.bottom()});
+            const qint64 dx =
+                std::max({0, g.left() - logicalPoint.x(), logicalPoint.x() - g.right()});
+            const qint64 dy =
+                std::max({0, g.top() - logicalPoint.y(), logicalPoint.y() - g.bottom()});
             if (dx * dx + dy * dy < best) {
                 best = dx * dx + dy * dy;
                 nearest = screen;

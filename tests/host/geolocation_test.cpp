@@ -17,7 +17,7 @@ using test::run;
 
 // Answers every request on the next turn of the event loop with a fix or an error.
 class ScriptedSource : public QGeoPositionInfoSource {
-public:
+  public:
     explicit ScriptedSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
 
     std::optional<QGeoCoordinate> fix;
@@ -25,7 +25,9 @@ public:
     int requests = 0;
 
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
-    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    PositioningMethods supportedPositioningMethods() const override {
+        return AllPositioningMethods;
+    }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return failure; }
     void startUpdates() override {}

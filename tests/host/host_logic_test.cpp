@@ -46,8 +46,8 @@ TEST(TitleBar, FollowsTheAppsUseLightThemeValue) {
 TEST(Arguments, DropTheProgramAndKeepAnUnconvertibleArgumentAsEmptyText) {
     const std::u16string loneHigh = std::u16string(u"a") + char16_t(0xD800) + u"b";
     const std::u16string loneLow = std::u16string(1, char16_t(0xDC00));
-    const std::vector<std::u16string> commandLine = {u"C:\\zuvo\\zuvo_radiology.exe", u"--x",
-                                                     loneHigh, u"أشعة 😀", loneLow, u""};
+    const std::vector<std::u16string> commandLine = {
+        u"C:\\zuvo\\zuvo_radiology.exe", u"--x", loneHigh, u"أشعة 😀", loneLow, u""};
     EXPECT_EQ(entryArgumentsFromUtf16(commandLine),
               QStringList({"--x", "", QString::fromUtf8("أشعة 😀"), "", ""}));
     EXPECT_TRUE(entryArgumentsFromUtf16({u"program"}).isEmpty());
@@ -169,9 +169,10 @@ TEST(PluginRegistration, OneFailureIsReportedAndTheOthersStillRegister) {
     };
     QStringList warnings;
     capturedWarnings = &warnings;
-    previousHandler = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-        *capturedWarnings << text;
-    });
+    previousHandler =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            *capturedWarnings << text;
+        });
     runtime::PluginRegistry registry;
     const QStringList registered = registerPlugins(registry, plugins);
     qInstallMessageHandler(previousHandler);
@@ -179,7 +180,8 @@ TEST(PluginRegistration, OneFailureIsReportedAndTheOthersStillRegister) {
     EXPECT_EQ(registered, QStringList({"first", "last"}));
     EXPECT_EQ(registry.names(), QStringList({"first", "last"}));
     ASSERT_EQ(warnings.size(), 2);
-    EXPECT_TRUE(warnings[0].contains("broken") && warnings[0].contains("no service")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains("broken") && warnings[0].contains("no service"))
+        << warnings[0].toStdString();
     EXPECT_TRUE(warnings[1].contains("empty"));
 }
 

@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 class Program : public ::testing::Test {
-public:
+  public:
     QTemporaryDir dir;
 
     void SetUp() override {
@@ -32,7 +32,9 @@ public:
         ASSERT_TRUE(QDir(dir.path()).mkpath("data"));
     }
 
-    void installTestModule() { ASSERT_TRUE(QFile::link(ZUVO_TEST_MODULE, dir.filePath("data/app.so"))); }
+    void installTestModule() {
+        ASSERT_TRUE(QFile::link(ZUVO_TEST_MODULE, dir.filePath("data/app.so")));
+    }
 
     Outcome start(const QStringList& arguments, const QString& mode = {}) {
         QProcess process;
@@ -110,7 +112,8 @@ TEST_F(Program, ShowsTheWindowAfterTheFirstFrameAndEndsWithZeroWhenItIsClosed) {
 
 TEST_F(Program, PassesExactlyTheGivenArguments) {
     installTestModule();
-    const QStringList arguments = {"", QString::fromUtf8("أشعة"), "two words", "-platform", "offscreen"};
+    const QStringList arguments = {"", QString::fromUtf8("أشعة"), "two words", "-platform",
+                                   "offscreen"};
     const Outcome outcome = start(arguments);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.stdErr.toStdString();
     ASSERT_TRUE(outcome.report);

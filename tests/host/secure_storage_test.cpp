@@ -64,7 +64,7 @@ TEST(SecureStorage, MemoryStoreRoundTripsAndSaysItIsNotPersistent) {
 }
 
 class ProtectedFile : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath("zuvo/secure_storage.dat"); }
     QByteArray fileBytes() const {

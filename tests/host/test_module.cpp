@@ -1,6 +1,7 @@
 // A stand-in application module for the host's tests. It keeps on its root view what it was
 // started with, and when its window is shown it writes a report (to the file named by
-// ZUVO_TEST_MODULE_REPORT) and closes the window. ZUVO_TEST_MODULE_MODE=no-view makes it give no view.
+// ZUVO_TEST_MODULE_REPORT) and closes the window. ZUVO_TEST_MODULE_MODE=no-view makes it give no
+// view.
 
 #include <QFile>
 #include <QJsonArray>
@@ -17,10 +18,10 @@
 namespace {
 
 class RootView : public QWidget {
-public:
+  public:
     int paints = 0;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         setProperty("paints", ++paints);
         QPainter(this).fillRect(rect(), Qt::white);

@@ -63,7 +63,9 @@ QCoro::Task<bool> FakeLinkOpening::open(QUrl url) {
     co_return result;
 }
 
-QCoro::Task<bool> FakeGeolocation::serviceEnabled() { co_return enabled; }
+QCoro::Task<bool> FakeGeolocation::serviceEnabled() {
+    co_return enabled;
+}
 
 QCoro::Task<runtime::LocationPermission> FakeGeolocation::checkPermission() {
     co_return permission;
@@ -92,7 +94,9 @@ QCoro::Task<void> FakePushMessaging::stop() {
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> FakePushMessaging::deviceToken() { co_return std::nullopt; }
+QCoro::Task<std::optional<QString>> FakePushMessaging::deviceToken() {
+    co_return std::nullopt;
+}
 
 void FakePlugins::registerIn(runtime::PluginRegistry& registry) const {
     namespace pn = runtime::pluginNames;

@@ -17,7 +17,7 @@ namespace zuvo::test {
 
 // In-memory storage. `failWith` makes every call throw PluginError until it is cleared.
 class FakeSecureStorage final : public runtime::SecureStoragePlugin {
-public:
+  public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
@@ -31,15 +31,14 @@ public:
 
 // Gives the queued answers in turn (an empty answer is a cancelled dialog) and records each ask.
 class FakeFileSelection final : public runtime::FileSelectionPlugin {
-public:
+  public:
     struct Ask {
         QString title;
         std::vector<runtime::FileFilter> filters;
         bool multiple = false;
     };
-    QCoro::Task<std::vector<runtime::PickedFile>> pickFiles(QString title,
-                                                            std::vector<runtime::FileFilter> filters,
-                                                            bool multiple) override;
+    QCoro::Task<std::vector<runtime::PickedFile>> pickFiles(
+        QString title, std::vector<runtime::FileFilter> filters, bool multiple) override;
 
     // A small fixture file with the given name and content.
     static runtime::PickedFile file(const QString& name, const QByteArray& bytes = "fixture");
@@ -49,7 +48,7 @@ public:
 };
 
 class FakeImagePicking final : public runtime::ImagePickingPlugin {
-public:
+  public:
     struct Ask {
         bool multiple = false;
         std::optional<int> maxWidth;
@@ -65,7 +64,7 @@ public:
 
 // Records every address; answers `result`.
 class FakeLinkOpening final : public runtime::LinkOpeningPlugin {
-public:
+  public:
     QCoro::Task<bool> open(QUrl url) override;
 
     std::vector<QUrl> opened;
@@ -75,7 +74,7 @@ public:
 // Scripted location: the service switch, the permission now and after one request, and the
 // position or a failure.
 class FakeGeolocation final : public runtime::GeolocationPlugin {
-public:
+  public:
     QCoro::Task<bool> serviceEnabled() override;
     QCoro::Task<runtime::LocationPermission> checkPermission() override;
     QCoro::Task<runtime::LocationPermission> requestPermission() override;
@@ -89,7 +88,7 @@ public:
 };
 
 class FakePushMessaging final : public runtime::PushMessagingPlugin {
-public:
+  public:
     QCoro::Task<void> start() override;
     QCoro::Task<void> stop() override;
     QCoro::Task<std::optional<QString>> deviceToken() override;

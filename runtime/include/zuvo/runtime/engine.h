@@ -19,14 +19,14 @@ namespace zuvo::runtime {
 
 // Hands one plug-in to the registry under the name it was asked for.
 class PluginRegistrar {
-public:
+  public:
     PluginRegistrar(PluginRegistry* registry, QString name)
         : registry_(registry), name_(std::move(name)) {}
     const QString& name() const { return name_; }
     // Throws PluginError when there is nothing to register.
     void publish(std::shared_ptr<Plugin> plugin);
 
-private:
+  private:
     PluginRegistry* registry_;
     QString name_;
 };
@@ -34,9 +34,10 @@ private:
 // Loads the module named by the project and keeps it loaded for the rest of the process (code
 // of the module may still be referenced by queued events after the view is gone).
 class Engine {
-public:
+  public:
     // Null when the module cannot be loaded or has no entry point; `why` then says why.
-    static std::shared_ptr<Engine> create(const ProjectDescription& project, QString* why = nullptr);
+    static std::shared_ptr<Engine> create(const ProjectDescription& project,
+                                          QString* why = nullptr);
     ~Engine();
 
     const ProjectDescription& project() const { return project_; }
@@ -50,7 +51,7 @@ public:
     // Drops the plug-ins; the module is not unloaded.
     void shutDown();
 
-private:
+  private:
     Engine() = default;
     friend class ViewController;
 
@@ -65,7 +66,7 @@ private:
 // makes its child content; the module's root view fills it.
 class ViewController : public QObject {
     Q_OBJECT
-public:
+  public:
     // Null (and "Failed to create view controller." on standard error) when the engine is
     // missing or the module gives no view.
     static std::unique_ptr<ViewController> create(int width, int height,
@@ -83,14 +84,14 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     ViewController() = default;
     void frameDrawn();
 
     std::shared_ptr<Engine> engine_;
     ModuleContext context_{};
-    QWidget* view_ = nullptr;           // owned (deleted with the controller)
-    QPointer<QWidget> content_;         // the module's root view, inside view_
+    QWidget* view_ = nullptr;    // owned (deleted with the controller)
+    QPointer<QWidget> content_;  // the module's root view, inside view_
     std::vector<std::function<void()>> nextFrame_;
     bool redrawPending_ = false;
     bool frameNoticePending_ = false;
