@@ -2,9 +2,20 @@
 
 #include <QApplication>
 
-// Test programs with widgets share this main: a widget application object (run them offscreen).
+#include "kit/assets.h"
+#include "kit/theme.h"
+
+// Widget test programs share this main: a QApplication with the application's assets, fonts and
+// light theme, offscreen unless told otherwise.
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
+    app.setLayoutDirection(Qt::RightToLeft);
+    zuvo::ui::Assets::setDir(QStringLiteral(ZUVO_SOURCE_ASSETS_DIR));
+    zuvo::ui::Assets::loadFonts();
+    zuvo::ui::ZuvoTheme::apply(app, zuvo::ui::Brightness::light);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

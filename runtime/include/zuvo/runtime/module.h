@@ -14,9 +14,9 @@ namespace zuvo::runtime {
 class PluginRegistry;
 
 struct ModuleContext {
-    QStringList arguments;     // the host's command-line arguments as UTF-8 texts, program excluded
-    QString assetsDir;         // the module's asset folder (fonts, icons, brand images)
-    PluginRegistry* plugins;   // what the host registered; lives as long as the view
+    QStringList arguments;    // the host's command-line arguments as UTF-8 texts, program excluded
+    QString assetsDir;        // the module's asset folder (fonts, icons, brand images)
+    PluginRegistry* plugins;  // what the host registered; lives as long as the view
 };
 
 // The module exports this C function under the name below. It returns the root view, owned by

@@ -3,6 +3,7 @@
 // The platform services the host registers and the application module reaches by name. Every call
 // is a request with an answer; the module never touches the operating system itself.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,7 +11,6 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 #include <stdexcept>
 #include <vector>
 
@@ -27,19 +27,19 @@ inline constexpr const char* imagePicking = "zuvo.image_picking";
 }  // namespace pluginNames
 
 class Plugin {
-public:
+  public:
     virtual ~Plugin();
 };
 
 // A plug-in that cannot do what was asked (storage locked, no permission…).
 class PluginError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Per-user secure storage of short texts by key.
 class SecureStoragePlugin : public Plugin {
-public:
+  public:
     ~SecureStoragePlugin() override;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
@@ -60,7 +60,7 @@ struct FileFilter {
 };
 
 class FileSelectionPlugin : public Plugin {
-public:
+  public:
     ~FileSelectionPlugin() override;
     // Empty when the user cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickFiles(QString title,
@@ -69,7 +69,7 @@ public:
 };
 
 class ImagePickingPlugin : public Plugin {
-public:
+  public:
     ~ImagePickingPlugin() override;
     // Images scaled down to maxWidth (when given) and re-encoded as JPEG at quality (0-100)
     // when given. Empty when the user cancelled.
@@ -79,7 +79,7 @@ public:
 };
 
 class LinkOpeningPlugin : public Plugin {
-public:
+  public:
     ~LinkOpeningPlugin() override;
     // Opens the address in the system's browser or external application.
     virtual QCoro::Task<bool> open(QUrl url) = 0;
@@ -93,7 +93,7 @@ struct Position {
 };
 
 class GeolocationPlugin : public Plugin {
-public:
+  public:
     ~GeolocationPlugin() override;
     virtual QCoro::Task<bool> serviceEnabled() = 0;
     virtual QCoro::Task<LocationPermission> checkPermission() = 0;
@@ -103,7 +103,7 @@ public:
 
 // Push messaging core: nothing arrives on the desktop, but the calls answer.
 class PushMessagingPlugin : public Plugin {
-public:
+  public:
     ~PushMessagingPlugin() override;
     virtual QCoro::Task<void> start() = 0;
     virtual QCoro::Task<void> stop() = 0;
@@ -112,7 +112,7 @@ public:
 
 // What the host registered, by name.
 class PluginRegistry {
-public:
+  public:
     void add(const QString& name, std::shared_ptr<Plugin> plugin);
     Plugin* find(const QString& name) const;
     template <class T>
@@ -121,7 +121,7 @@ public:
     }
     QStringList names() const { return order_; }
 
-private:
+  private:
     QHash<QString, std::shared_ptr<Plugin>> plugins_;
     QStringList order_;
 };
