@@ -10,6 +10,7 @@ packages=(
     libboost-json1.81-dev libcpp-httplib-dev libsqlite3-dev libsodium-dev libssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    libsecret-1-0 gnome-keyring dbus-daemon dbus-bin
 )
 
 missing=()

@@ -40,6 +40,7 @@ class PluginError : public std::runtime_error {
 // Per-user secure storage of short texts by key.
 class SecureStoragePlugin : public Plugin {
   public:
+    ~SecureStoragePlugin() override;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<void> write(QString key, QString value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
@@ -60,6 +61,7 @@ struct FileFilter {
 
 class FileSelectionPlugin : public Plugin {
   public:
+    ~FileSelectionPlugin() override;
     // Empty when the user cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickFiles(QString title,
                                                            std::vector<FileFilter> filters,
@@ -68,6 +70,7 @@ class FileSelectionPlugin : public Plugin {
 
 class ImagePickingPlugin : public Plugin {
   public:
+    ~ImagePickingPlugin() override;
     // Images scaled down to maxWidth (when given) and re-encoded as JPEG at quality (0-100)
     // when given. Empty when the user cancelled.
     virtual QCoro::Task<std::vector<PickedFile>> pickImages(bool multiple,
@@ -77,6 +80,7 @@ class ImagePickingPlugin : public Plugin {
 
 class LinkOpeningPlugin : public Plugin {
   public:
+    ~LinkOpeningPlugin() override;
     // Opens the address in the system's browser or external application.
     virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
@@ -90,6 +94,7 @@ struct Position {
 
 class GeolocationPlugin : public Plugin {
   public:
+    ~GeolocationPlugin() override;
     virtual QCoro::Task<bool> serviceEnabled() = 0;
     virtual QCoro::Task<LocationPermission> checkPermission() = 0;
     virtual QCoro::Task<LocationPermission> requestPermission() = 0;
@@ -99,6 +104,7 @@ class GeolocationPlugin : public Plugin {
 // Push messaging core: nothing arrives on the desktop, but the calls answer.
 class PushMessagingPlugin : public Plugin {
   public:
+    ~PushMessagingPlugin() override;
     virtual QCoro::Task<void> start() = 0;
     virtual QCoro::Task<void> stop() = 0;
     virtual QCoro::Task<std::optional<QString>> deviceToken() = 0;
