@@ -1,0 +1,159 @@
+// Saves one PNG per screen for review: starts the local server on a temporary database, runs the
+// application module offscreen, signs in as demo accounts and photographs what each one reaches.
+//
+//   zuvo_screenshots OUTPUT_DIR [--only NAME_PART]
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextStream>
+
+#include "app.h"
+#include "kit/theme.h"
+#include "module.h"
+#include "router/router.h"
+#include "routes.h"
+#include "signin/forgot_password_screen.h"
+#include "staff_session.h"
+#include "support/async.h"
+#include "support/devserver_fixture.h"
+
+using namespace zuvo;
+
+namespace {
+
+struct Shooter {
+    QDir out;
+    QString only;
+    int saved = 0;
+
+    void wait(int ms) { zuvo::test::processEvents(ms); }
+
+    void shoot(QWidget* view, const QString& name) {
+        if (!only.isEmpty() && !name.contains(only)) {
+            return;
+        }
+        wait(150);
+        const QString path = out.filePath(name + QStringLiteral(".png"));
+        view->grab().save(path);
+        QTextStream(stdout) << path << '\n';
+        ++saved;
+    }
+};
+
+struct Run {
+    std::unique_ptr<QWidget> view;
+    ZuvoRadiologyApp* app = nullptr;
+
+    explicit Run(QSize size) {
+        view.reset(startModule({}, QStringLiteral(ZUVO_SOURCE_ASSETS_DIR), nullptr));
+        app = static_cast<ZuvoRadiologyApp*>(view.get());
+        view->resize(size);
+        view->show();
+        settle();
+    }
+    ui::Router& router() { return *app->scope().read(routerProvider); }
+    std::shared_ptr<StaffSessionNotifier> session() {
+        return cells::controllerOf(app->scope(), sessionProvider);
+    }
+    void settle() {
+        QElapsedTimer t;
+        t.start();
+        while (router().location() == QLatin1String("/splash") && t.elapsed() < 10000) {
+            zuvo::test::processEvents(10);
+        }
+        zuvo::test::processEvents(400);
+    }
+    void signIn(const char* email, const char* password) {
+        zuvo::test::run(session()->login(email, password));
+        settle();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: zuvo_screenshots OUTPUT_DIR [--only NAME_PART]\n";
+        return 2;
+    }
+    Shooter shooter{QDir(QString::fromLocal8Bit(argv[1]))};
+    if (argc >= 4 && QByteArray(argv[2]) == "--only") {
+        shooter.only = QString::fromLocal8Bit(argv[3]);
+    }
+    shooter.out.mkpath(QStringLiteral("."));
+
+    DevServer server;
+    if (!server.start()) {
+        QTextStream(stderr) << "the local server did not start\n";
+        return 1;
+    }
+    qputenv("ZUVO_API_BASE_URL", server.baseUrl().toUtf8());
+
+    for (const char* theme : {"light", "dark"}) {
+        qputenv("ZUVO_THEME", theme);
+        const QString t = QString::fromLatin1(theme);
+        {
+            Run run(QSize(1366, 820));
+            shooter.shoot(run.view.get(), "signin-empty-" + t);
+            try {
+                zuvo::test::run(run.session()->login("pharmacy@alshifa.test", "pharmacy-1234"));
+            } catch (...) {
+            }
+            run.settle();
+            shooter.shoot(run.view.get(), "signin-wrong-application-" + t);
+
+            run.router().push("/forgot-password");
+            shooter.wait(100);
+            shooter.shoot(run.view.get(), "forgot-asking-" + t);
+            if (auto* screen = run.view->findChild<ui::ForgotPasswordScreen*>()) {
+                screen->findChild<QWidget*>("emailField")
+                    ->findChild<QLineEdit*>()
+                    ->setText("owner@alnour.test");
+                zuvo::test::run(screen->sendCode());
+            }
+            shooter.shoot(run.view.get(), "forgot-resetting-" + t);
+        }
+        {
+            Run run(QSize(1366, 820));
+            run.signIn("invited@alnour.test", "invited-1234");
+            shooter.shoot(run.view.get(), "select-with-invitation-" + t);
+        }
+        {
+            Run run(QSize(1366, 820));
+            run.signIn("doctor@alnour.test", "doctor-1234");
+            shooter.shoot(run.view.get(), "select-two-centres-" + t);
+        }
+        {
+            Run run(QSize(1366, 820));
+            run.signIn("suspended@alsalam.test", "suspended-1234");
+            shooter.shoot(run.view.get(), "blocked-" + t);
+        }
+        {
+            Run run(QSize(1366, 820));
+            run.signIn("pending@alamal.test", "pending-1234");
+            shooter.shoot(run.view.get(), "pending-banner-" + t);
+        }
+        for (const int width : {1366, 800}) {
+            Run run(QSize(width, 820));
+            run.signIn("owner@alnour.test", "owner-1234");
+            for (const char* tab : {"/", "/orders", "/settings"}) {
+                run.router().go(tab);
+                shooter.wait(600);
+                QString name = QString::fromLatin1(tab).mid(1);
+                shooter.shoot(run.view.get(), QStringLiteral("shell-%1-%2-%3")
+                                                  .arg(name.isEmpty() ? "today" : name)
+                                                  .arg(width)
+                                                  .arg(t));
+            }
+        }
+    }
+    QTextStream(stdout) << shooter.saved << " screenshots\n";
+    return 0;
+}
