@@ -96,6 +96,13 @@ QLabel#snackBar[kind="info"] { background: %SNACK%; color: %ONSNACK%; }
 QLabel#snackBar[kind="error"] { background: %RED%; color: white; }
 QDialog { background: %SURFACE%; }
 QScrollArea { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: %OUTLINE%; border-radius: 4px; min-height: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+QTabBar::tab { padding: 8px 16px; color: %MUTED%; border: none; background: transparent; }
+QTabBar::tab:selected { color: %TEAL%; border-bottom: 2px solid %TEAL%; font-weight: 600; }
+QToolButton:checked { background: transparent; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 )");
     const QColor hover =
