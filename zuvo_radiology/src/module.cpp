@@ -6,6 +6,7 @@
 #include "app.h"
 #include "egypt_locations.h"
 #include "kit/assets.h"
+#include "kit/platform.h"
 #include "kit/theme.h"
 #include "platform/plugin_secure_store.h"
 #include "providers.h"
@@ -16,6 +17,8 @@ namespace zuvo {
 
 std::vector<cells::Override> moduleOverrides(runtime::PluginRegistry* plugins) {
     std::vector<cells::Override> overrides;
+    // Screens reach the link opener and the file picker through this registry.
+    overrides.push_back(ui::pluginRegistryProvider.overrideWithValue(plugins));
     auto* storage =
         plugins ? plugins->get<runtime::SecureStoragePlugin>(runtime::pluginNames::secureStorage)
                 : nullptr;

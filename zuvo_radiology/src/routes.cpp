@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "desk/desk_screen.h"
 #include "kit/theme.h"
 #include "kit/views.h"
 #include "kit/watch.h"
@@ -180,6 +181,17 @@ QWidget* ordersPage(cells::Scope& scope, ui::Router& router) {
     });
 }
 
+QWidget* deskPage(cells::Scope& scope, ui::Router& router) {
+    cells::Scope* sc = &scope;
+    ui::Router* r = &router;
+    auto key = [](const StaffSession& s) {
+        return s.current ? QString::number(s.current->providerId) + s.current->role : QString();
+    };
+    return new SessionPage(scope, key, [sc, r](const StaffSession& s) -> QWidget* {
+        return s.current ? desk::deskTab(*sc, *r, *s.current) : splashPage();
+    });
+}
+
 QWidget* settingsPage(cells::Scope& scope, ui::Router& router) {
     cells::Scope* sc = &scope;
     ui::Router* r = &router;
@@ -228,6 +240,8 @@ const cells::Cell<std::shared_ptr<ui::Router>> routerProvider(
                 build = [scope, r](const ui::RouteState&) { return todayPage(*scope, *r); };
             } else if (tab.path == QLatin1String("/orders")) {
                 build = [scope, r](const ui::RouteState&) { return ordersPage(*scope, *r); };
+            } else if (tab.path == QLatin1String("/desk")) {
+                build = [scope, r](const ui::RouteState&) { return deskPage(*scope, *r); };
             } else {
                 build = [scope, r](const ui::RouteState&) { return settingsPage(*scope, *r); };
             }

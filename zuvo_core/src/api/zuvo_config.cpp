@@ -25,6 +25,10 @@ QString ZuvoConfig::realtimeUrl() {
     return setting("ZUVO_REALTIME_URL", ZUVO_DEFAULT_REALTIME_URL);
 }
 
+QString ZuvoConfig::whatsAppUrl() {
+    return setting("ZUVO_WHATSAPP_URL", ZUVO_DEFAULT_WHATSAPP_URL);
+}
+
 QString ZuvoConfig::attachmentUrl(qint64 id) {
     return apiBaseUrl() + QStringLiteral("/attachments/") + QString::number(id);
 }

@@ -10,6 +10,8 @@ struct ZuvoConfig {
     static QString apiBaseUrl();
     static QString realtimeUrl();
     static QString attachmentUrl(qint64 id);
+    // WhatsApp's click-to-chat service (ZUVO_WHATSAPP_URL); a chat is this address + "/" + number.
+    static QString whatsAppUrl();
 };
 
 }  // namespace zuvo

@@ -10,13 +10,15 @@
 
 namespace zuvo {
 
-// The desk and conversation tabs join when their screens are built.
+// The conversations tab joins when its screen is built.
 const std::vector<ShellTab>& shellTabs() {
     static const std::vector<ShellTab> tabs = {
         {QStringLiteral("/"), QStringLiteral("اليوم"), QStringLiteral("today"),
          QStringLiteral("today_filled")},
         {QStringLiteral("/orders"), QStringLiteral("الطلبات"), QStringLiteral("receipt"),
          QStringLiteral("receipt_filled")},
+        {QStringLiteral("/desk"), QStringLiteral("الشباك"), QStringLiteral("point_of_sale"),
+         QStringLiteral("point_of_sale")},
         {QStringLiteral("/settings"), QStringLiteral("الإعدادات"), QStringLiteral("settings"),
          QStringLiteral("settings_filled")},
     };
