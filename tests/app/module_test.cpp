@@ -2,13 +2,22 @@
 
 #include <QElapsedTimer>
 
+#include <QApplication>
+#include <QTest>
 #include "app.h"
+#include "kit/form.h"
+#include "kit/views.h"
 #include "module.h"
+#include "provider_orders/provider_today_screen.h"
 #include "providers.h"
 #include "router/router.h"
 #include "routes.h"
+#include "shell/provider_settings_screen.h"
+#include "signin/staff_login_screen.h"
 #include "support/async.h"
 #include "support/devserver_fixture.h"
+#include "support/fake_plugins.h"
+#include "zuvo/runtime/plugins.h"
 
 using namespace zuvo;
 using zuvo::test::processEvents;
@@ -29,10 +38,10 @@ class ModuleTest : public ::testing::Test {
     }
 
     void SetUp() override { restart(); }
-    void restart() {
+    void restart(zuvo::runtime::PluginRegistry* plugins = nullptr) {
         view.reset();
         processEvents();
-        view.reset(startModule({}, QStringLiteral(ZUVO_SOURCE_ASSETS_DIR), nullptr));
+        view.reset(startModule({}, QStringLiteral(ZUVO_SOURCE_ASSETS_DIR), plugins));
         ASSERT_NE(view, nullptr);
         app = static_cast<ZuvoRadiologyApp*>(view.get());
     }
@@ -104,6 +113,95 @@ TEST_F(ModuleTest, ASignedOutDeepLinkOpensAfterSignIn) {
     router().go("/select");  // a gate page: the used link is not opened again
     EXPECT_EQ(router().location(), "/") << "the link was forgotten";
     run(session()->logout());
+}
+
+// The token lives in the host's secure store under the application's key and outlives a restart.
+TEST_F(ModuleTest, ATokenInSecureStorageSurvivesARestart) {
+    zuvo::test::FakePlugins fakes;
+    zuvo::runtime::PluginRegistry registry;
+    fakes.registerIn(registry);
+    restart(&registry);
+    ASSERT_EQ(settledLocation(), "/login");
+    run(session()->login("owner@alnour.test", "owner-1234"));
+    EXPECT_TRUE(fakes.storage->entries.contains("ojhg.yqqrv.cxqxkrqsu"));
+    restart(&registry);
+    EXPECT_EQ(settledLocation(), "/");
+    run(session()->logout());
+    EXPECT_FALSE(fakes.storage->entries.contains("ojhg.yqqrv.cxqxkrqsu"));
+}
+
+TEST_F(ModuleTest, AStoredTokenOfAnotherKindOfFacilityShowsTheNoticeOnSignIn) {
+    // A pharmacy account's token, as if it had been stored on this machine before.
+    auto store = std::make_shared<MemorySecureStore>();
+    ApiClient raw(std::make_shared<TokenStorage>("k", store), {devserver_->baseUrl()});
+    const json::Object answer =
+        run(raw.post("/auth/login", json::Object{{"email", "pharmacy@alshifa.test"},
+                                                 {"password", "pharmacy-1234"},
+                                                 {"device_name", "test"}}));
+    zuvo::test::FakePlugins fakes;
+    zuvo::runtime::PluginRegistry registry;
+    fakes.registerIn(registry);
+    fakes.storage->entries.insert("ojhg.yqqrv.cxqxkrqsu", json::string(answer, "token"));
+    restart(&registry);
+    ASSERT_EQ(settledLocation(), "/login");
+    processEvents(50);
+    auto* screen = view->findChild<ui::StaffLoginScreen*>();
+    ASSERT_NE(screen, nullptr);
+    auto* card = screen->findChild<QWidget*>("noticeCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(card->isHidden());
+    EXPECT_EQ(screen->findChild<QLabel*>("noticeText")->text(),
+              StaffSessionConfig{}.wrongApplicationMessage);
+    EXPECT_FALSE(fakes.storage->entries.contains("ojhg.yqqrv.cxqxkrqsu"));
+}
+
+// A receptionist signs in on screen, lands on the today board with the centre's figures, and
+// signs out from the settings tab.
+TEST_F(ModuleTest, ReceptionistSignsInSeesTheBoardAndSignsOut) {
+    zuvo::test::FakePlugins fakes;
+    zuvo::runtime::PluginRegistry registry;
+    fakes.registerIn(registry);
+    restart(&registry);
+    view->resize(1366, 820);
+    view->show();
+    ASSERT_EQ(settledLocation(), "/login");
+    processEvents(50);
+    auto* login = view->findChild<ui::StaffLoginScreen*>();
+    ASSERT_NE(login, nullptr);
+    login->findChild<ui::TextField*>("emailField")->setValue("reception@alnour.test");
+    login->findChild<ui::TextField*>("passwordField")->setValue("reception-1234");
+    run(login->submit());
+    processEvents(100);
+    EXPECT_EQ(router().location(), "/");
+
+    auto* today = view->findChild<ui::ProviderTodayScreen*>();
+    ASSERT_NE(today, nullptr);
+    QElapsedTimer t;
+    t.start();
+    while (!today->figures()->isShowingContent() && t.elapsed() < 5000) {
+        processEvents(20);
+    }
+    EXPECT_TRUE(today->figures()->isShowingContent()) << "the demo centre's figures load";
+    EXPECT_EQ(today->findChildren<QLabel*>("statLabel").size(), 4) << "no commission for reception";
+
+    router().go("/settings");
+    processEvents(50);
+    auto* settings = view->findChild<ui::ProviderSettingsScreen*>();
+    ASSERT_NE(settings, nullptr);
+    auto signOut = settings->signOut();
+    processEvents(20);
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "dialog" && w->isVisible()) {
+            dialog = w;
+        }
+    }
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    run(std::move(signOut));
+    processEvents(20);
+    EXPECT_EQ(router().location(), "/login");
+    EXPECT_FALSE(fakes.storage->entries.contains("ojhg.yqqrv.cxqxkrqsu"));
 }
 
 }  // namespace

@@ -43,6 +43,64 @@ QCoro::Task<Order> ProviderOrderRepository::show(qint64 id) {
     co_return Order::fromJson(dataObject(answer, "order"));
 }
 
+QCoro::Task<Order> ProviderOrderRepository::reject(qint64 id, QString reason) {
+    const QString path = basePath() + QStringLiteral("/%1/reject").arg(id);
+    const QString trimmed = reason.trimmed();
+    json::Object answer;
+    if (trimmed.isEmpty()) {
+        answer = co_await client_->post(path);
+    } else {
+        json::Object body{{"reason", json::fromQString(trimmed)}};
+        answer = co_await client_->post(path, body);
+    }
+    co_return Order::fromJson(dataObject(answer, "order"));
+}
+
+QCoro::Task<Order> ProviderOrderRepository::advance(qint64 id, bool force) {
+    const QString path = basePath() + QStringLiteral("/%1/advance").arg(id);
+    json::Object answer;
+    if (force) {
+        json::Object body{{"force", true}};
+        answer = co_await client_->post(path, body);
+    } else {
+        answer = co_await client_->post(path);
+    }
+    co_return Order::fromJson(dataObject(answer, "order"));
+}
+
+QCoro::Task<Order> ProviderOrderRepository::quote(qint64 id, std::vector<QuoteLine> lines,
+                                                  std::optional<json::Object> decision,
+                                                  std::optional<double> fee, QString note) {
+    json::Object body;
+    if (decision) {
+        body["contract"] = *decision;
+    }
+    json::Array items;
+    for (const QuoteLine& line : lines) {
+        items.push_back(line.toJson());
+    }
+    body["items"] = std::move(items);
+    if (fee) {
+        body["delivery_fee"] = *fee;
+    }
+    if (const QString trimmed = note.trimmed(); !trimmed.isEmpty()) {
+        body["note"] = json::fromQString(trimmed);
+    }
+    const json::Object answer =
+        co_await client_->post(basePath() + QStringLiteral("/%1/quote").arg(id), body);
+    co_return Order::fromJson(dataObject(answer, "order"));
+}
+
+QCoro::Task<void> ProviderOrderRepository::uploadResult(qint64 id, std::vector<UploadFile> files,
+                                                        QString title) {
+    MultipartForm form;
+    form.addField(QStringLiteral("title"), title.trimmed());
+    for (UploadFile& file : files) {
+        form.addFile(QStringLiteral("files[]"), std::move(file));
+    }
+    co_await client_->post(basePath() + QStringLiteral("/%1/results").arg(id), std::move(form));
+}
+
 ProviderRepository::ProviderRepository(std::shared_ptr<ApiClient> client, qint64 facilityId)
     : client_(std::move(client)), facilityId_(facilityId) {}
 

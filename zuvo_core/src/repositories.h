@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/api_client.h"
+#include "api/upload_file.h"
 #include "cells/scope.h"
 #include "models/orders.h"
 
@@ -18,6 +19,14 @@ class ProviderOrderRepository {
     // The first page of the centre's orders in the given statuses.
     QCoro::Task<std::vector<Order>> list(QStringList statuses);
     QCoro::Task<Order> show(qint64 id);
+    // Writes of the order page and its editors; each answers the order as it now stands.
+    QCoro::Task<Order> reject(qint64 id, QString reason);
+    QCoro::Task<Order> advance(qint64 id, bool force);
+    // decision: {"decision": "accept"|"reject", "note"?}; fee only for orders with a visit fee.
+    QCoro::Task<Order> quote(qint64 id, std::vector<QuoteLine> lines,
+                             std::optional<json::Object> decision, std::optional<double> fee,
+                             QString note);
+    QCoro::Task<void> uploadResult(qint64 id, std::vector<UploadFile> files, QString title);
 
     qint64 facilityId() const { return facilityId_; }
     QString basePath() const;
