@@ -17,10 +17,12 @@ std::vector<Fault> Faults::list() const {
     return faults_;
 }
 
-std::optional<Fault> Faults::take(const std::string& method, const std::string& path) {
+std::optional<Fault> Faults::take(const std::string& method, const std::string& path,
+                                  bool afterRoute) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if ((it->method == "*" || it->method == method) && it->path == path) {
+        if ((it->method == "*" || it->method == method) && it->path == path &&
+            it->afterRoute == afterRoute) {
             Fault hit = *it;
             if (it->times > 0 && --it->times == 0) {
                 faults_.erase(it);

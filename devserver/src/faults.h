@@ -15,6 +15,9 @@ struct Fault {
     int status = 0;      // 0: no forced status, only the delay
     int delayMs = 0;
     int times = 1;  // how many requests it applies to; 0 means until cleared
+    // Applies after the route has run (and committed): the answer is replaced, as when it is
+    // lost on the way back.
+    bool afterRoute = false;
 };
 
 class Faults {
@@ -23,7 +26,8 @@ class Faults {
     void clear();
     std::vector<Fault> list() const;
     // The fault for this request, if any, counting one use of it.
-    std::optional<Fault> take(const std::string& method, const std::string& path);
+    std::optional<Fault> take(const std::string& method, const std::string& path,
+                              bool afterRoute = false);
 
   private:
     mutable std::mutex mutex_;

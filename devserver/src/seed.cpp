@@ -4,6 +4,7 @@
 #include <map>
 
 #include "crypto.h"
+#include "desk.h"
 
 namespace zuvo::devserver {
 
@@ -158,6 +159,7 @@ void seedDemoData(Db& db) {
                 facilityIds.at("nour"), userIds.at("owner@alnour.test"), "license", name, type,
                 static_cast<std::int64_t>(bytes.size()), Blob{bytes}, now);
         }
+        seedDesk(db, facilityIds.at("nour"), now);
         db.run("INSERT INTO settings (key, value) VALUES ('link_key', ?)", crypto::randomSecret());
         db.run("INSERT INTO settings (key, value) VALUES ('seeded', '1')");
     });

@@ -27,6 +27,7 @@ PlatformServer::PlatformServer(const Config& config, Db& db) : config_(config) {
     addRegistrationRoutes(api);
     addRegionsRoutes(api);
     addAttachmentRoutes(api);
+    addDeskRoutes(api);
     if (config_.enableFaults) {
         Api dev(http_, *services_, "/__dev");
         addDevRoutes(dev);
@@ -79,6 +80,23 @@ void PlatformServer::installHooks() {
             }
             sendError(res, fault->status, "خطأ مفتعل للاختبار.");
             return httplib::Server::HandlerResponse::Handled;
+        });
+        // The route has run and committed; the client gets the fault instead of its answer.
+        http_.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            if (req.path.rfind("/__dev/", 0) == 0) {
+                return;
+            }
+            auto fault = faults_.take(req.method, req.path, true);
+            if (!fault) {
+                return;
+            }
+            if (fault->delayMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
+            }
+            if (fault->status != 0) {
+                res.headers.clear();
+                sendError(res, fault->status, "خطأ مفتعل للاختبار.");
+            }
         });
     }
 }

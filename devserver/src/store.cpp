@@ -1,6 +1,7 @@
 #include "store.h"
 
 #include "crypto.h"
+#include "desk.h"
 #include "seed.h"
 
 namespace zuvo::devserver {
@@ -89,7 +90,10 @@ CREATE TABLE IF NOT EXISTS attachments (
 
 std::unique_ptr<Db> openStore(const std::string& path, bool* seeded) {
     auto db = std::make_unique<Db>(path);
-    db->write([&] { db->exec(kSchema); });
+    db->write([&] {
+        db->exec(kSchema);
+        db->exec(kDeskSchema);
+    });
     bool empty = db->read([&] {
         auto q = db->query("SELECT 1 FROM settings WHERE key = 'seeded'");
         return !q.step();

@@ -29,7 +29,8 @@ json::array faultList(Call& call) {
                        {"path", f.path},
                        {"status", f.status},
                        {"delay_ms", f.delayMs},
-                       {"times", f.times}});
+                       {"times", f.times},
+                       {"after_route", f.afterRoute}});
     }
     return out;
 }
@@ -48,6 +49,10 @@ void addFault(Call& call) {
     }
     fault.delayMs = intField(call, check, "delay_ms", 0, 0, 120000);
     fault.times = intField(call, check, "times", 1, 0, 1000000);
+    const auto& body = call.jsonObject();
+    if (auto it = body.find("after_route"); it != body.end() && it->value().is_bool()) {
+        fault.afterRoute = it->value().get_bool();
+    }
     check.done();
     call.app.faults.add(std::move(fault));
     call.send(201, json::object{{"data", faultList(call)}});

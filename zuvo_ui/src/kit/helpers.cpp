@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <qcoro/qcoronetworkreply.h>
 
 #include "api/api_exception.h"
 #include "api/zuvo_config.h"
@@ -36,7 +37,7 @@ QCoro::Task<QPixmap> fetchImage(QNetworkAccessManager* network, qint64 id, QStri
     request.setTransferTimeout(30000);
     QNetworkReply* reply = network->get(request);
     QPointer<QNetworkReply> guard(reply);
-    co_await qCoro(reply).waitForFinished();
+    co_await reply;
     QPixmap pixmap;
     if (guard) {
         if (reply->error() == QNetworkReply::NoError) {
