@@ -160,12 +160,13 @@ bool DevServer::devRequest(const QByteArray& method, const QString& path, const 
 }
 
 bool DevServer::setFault(const QString& method, const QString& path, int status, int delayMs,
-                         int times) {
+                         int times, bool afterRoute) {
     const boost::json::object fault{{"method", method.toStdString()},
                                     {"path", path.toStdString()},
                                     {"status", status},
                                     {"delay_ms", delayMs},
-                                    {"times", times}};
+                                    {"times", times},
+                                    {"after_route", afterRoute}};
     return devRequest("POST", QStringLiteral("/faults"),
                       QByteArray::fromStdString(boost::json::serialize(fault)));
 }

@@ -37,8 +37,9 @@ class DevServer {
     std::optional<QString> waitForOutput(const QRegularExpression& re, int timeoutMs = 5000);
 
     // Fault injection; needs startWithFaults. path is the full request path ("/api/...").
+    // afterRoute: the route runs and commits, then its answer is replaced (a lost answer).
     bool setFault(const QString& method, const QString& path, int status, int delayMs = 0,
-                  int times = 1);
+                  int times = 1, bool afterRoute = false);
     bool clearFaults();
     // Moves the server's clock forward (expiry tests).
     bool advanceClock(int seconds);
