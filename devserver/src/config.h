@@ -21,7 +21,8 @@ struct Config {
     std::int64_t acceptQuoteId = 0;
     std::int64_t lapseQuoteId = 0;
     // Whole request body; larger requests are refused before they are read.
-    std::size_t maxBodyBytes = 64u * 1024 * 1024;
+    // Room for five result files of 20 MiB in one upload.
+    std::size_t maxBodyBytes = 128u * 1024 * 1024;
     // One uploaded document.
     std::size_t maxFileBytes = 10u * 1024 * 1024;
     std::int64_t resetCodeTtlSeconds = 15 * 60;
