@@ -45,7 +45,7 @@ Usage: zuvo_devserver [options]
   --allow-remote           allow a --host that is not a loopback address
   --list-demo-accounts     print the demo accounts, one JSON object per line, and exit
   --enable-faults          enable /__dev routes (fault injection, test clock); off by default
-  --max-body-bytes N       largest request body accepted (default 67108864)
+  --max-body-bytes N       largest request body accepted (default 134217728)
   --max-file-bytes N       largest uploaded document accepted (default 10485760)
   --reset-code-ttl S       lifetime of a password-reset code in seconds (default 900)
   --help                   show this text and exit
