@@ -6,69 +6,6 @@
 namespace zuvo::devserver {
 
 const char* const kDeskSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS patients (
-    id INTEGER PRIMARY KEY,
-    holder_id INTEGER REFERENCES patients(id) ON DELETE CASCADE,
-    relation TEXT NOT NULL DEFAULT 'self',
-    name TEXT NOT NULL,
-    gender TEXT,
-    birth_date TEXT,
-    phone TEXT NOT NULL DEFAULT '',
-    created_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS orders (
-    id INTEGER PRIMARY KEY,
-    provider_id INTEGER NOT NULL REFERENCES providers(id) ON DELETE CASCADE,
-    code TEXT NOT NULL UNIQUE,
-    type TEXT NOT NULL,
-    source TEXT NOT NULL DEFAULT 'app',
-    status TEXT NOT NULL,
-    fulfilment TEXT NOT NULL,
-    patient_id INTEGER REFERENCES patients(id) ON DELETE SET NULL,
-    contact_phone TEXT,
-    address TEXT,
-    contract TEXT,
-    prescription TEXT,
-    notes TEXT,
-    referred_by TEXT,
-    client_ref TEXT,
-    provider_note TEXT,
-    rejection_reason TEXT,
-    cancelled_by TEXT,
-    courier_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    delivery_fee REAL NOT NULL DEFAULT 0,
-    discount REAL NOT NULL DEFAULT 0,
-    company_share REAL NOT NULL DEFAULT 0,
-    total REAL,
-    paid_amount REAL NOT NULL DEFAULT 0,
-    pending_amount REAL NOT NULL DEFAULT 0,
-    refunded_amount REAL NOT NULL DEFAULT 0,
-    commission REAL NOT NULL DEFAULT 0,
-    commission_settled_at INTEGER,
-    created_at INTEGER NOT NULL,
-    respond_by INTEGER,
-    quoted_at INTEGER,
-    quote_expires_at INTEGER,
-    accepted_at INTEGER,
-    scheduled_for INTEGER,
-    completed_at INTEGER,
-    closed_at INTEGER,
-    updated_at INTEGER NOT NULL,
-    updated_by INTEGER REFERENCES users(id) ON DELETE SET NULL,
-    demo_key TEXT UNIQUE,
-    UNIQUE (provider_id, client_ref)
-);
-CREATE TABLE IF NOT EXISTS order_items (
-    id INTEGER PRIMARY KEY,
-    order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,
-    position INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    quantity INTEGER NOT NULL DEFAULT 1,
-    unit_price REAL,
-    available INTEGER NOT NULL DEFAULT 1,
-    is_substitute INTEGER NOT NULL DEFAULT 0,
-    removed_by_patient INTEGER NOT NULL DEFAULT 0
-);
 -- The desk's catalogue: single scans (kind 'test') and packages (kind 'panel'); price NULL
 -- until the centre sets one.
 CREATE TABLE IF NOT EXISTS desk_items (
@@ -114,12 +51,6 @@ CREATE TABLE IF NOT EXISTS receipt_links (
     token_digest TEXT PRIMARY KEY,
     order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,
     expires_at INTEGER NOT NULL
-);
-CREATE TABLE IF NOT EXISTS couriers (
-    id INTEGER PRIMARY KEY,
-    provider_id INTEGER NOT NULL REFERENCES providers(id) ON DELETE CASCADE,
-    name TEXT NOT NULL,
-    phone TEXT NOT NULL
 );
 )SQL";
 
@@ -242,19 +173,6 @@ void seedDesk(Db& db, std::int64_t providerId, std::int64_t now) {
             "VALUES (?,?,?,?,?)",
             p[0], p[1], p[2], p[3], now);
     }
-    for (auto [name, phone] : {std::pair{"حسام الدين", "01000111222"},
-                               std::pair{"وليد سمير", "01555666777"}}) {
-        db.run("INSERT INTO couriers (provider_id, name, phone) VALUES (?,?,?)", providerId, name,
-               phone);
-    }
-}
-
-std::string deskOrderCode(std::int64_t orderId) {
-    std::string digits = std::to_string(orderId);
-    while (digits.size() < 6) {
-        digits.insert(digits.begin(), '0');
-    }
-    return "RAD-" + digits;
 }
 
 }  // namespace zuvo::devserver

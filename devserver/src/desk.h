@@ -8,15 +8,12 @@
 namespace zuvo::devserver {
 
 // The walk-in desk of a radiology centre: its catalogue (scans, packages, contracted companies),
-// the patients it registers, and its visits, kept as orders of source "desk".
+// the patients it registers, and its visits, kept as orders of source "desk" (orders.h).
 
 // Tables of the desk; created with the store.
 extern const char* const kDeskSchema;
 
-// The demo catalogue, patients and couriers of a centre. Call inside a write.
+// The demo catalogue and walk-in patients of a centre. Call inside a write.
 void seedDesk(Db& db, std::int64_t providerId, std::int64_t now);
-
-// The code shown for a desk visit.
-std::string deskOrderCode(std::int64_t orderId);
 
 }  // namespace zuvo::devserver

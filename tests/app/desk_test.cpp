@@ -15,6 +15,7 @@
 #include "kit/platform.h"
 #include "kit/views.h"
 #include "providers.h"
+#include "repositories.h"
 #include "router/router.h"
 #include "staff_session.h"
 #include "support/async.h"
@@ -323,8 +324,18 @@ TEST_F(DeskScreenTest, SavesOnceSelectsACompanyAndClearsTheForm) {
 
     QDialog* dialog = savedDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->findChild<QLabel*>("savedTitle")->text().startsWith("سُجِّل RAD-"));
+    EXPECT_TRUE(dialog->findChild<QLabel*>("savedTitle")->text().startsWith("سُجِّل RX-"));
     EXPECT_EQ(dialog->findChild<QLabel*>("savedSummary")->text(), "الإجمالي 54 ج · المدفوع 0 ج");
+    // The visit is an order of the centre now, in its lists, with the patient's share as total.
+    const auto orders =
+        run(scope->read(ordersContextProvider).orders->list(QStringList{"accepted"}));
+    const QString code = dialog->findChild<QLabel*>("savedTitle")->text().section(' ', 1);
+    auto listed = std::find_if(orders.begin(), orders.end(),
+                               [&code](const Order& o) { return o.code == code; });
+    ASSERT_NE(listed, orders.end()) << code.toStdString();
+    EXPECT_EQ(listed->source, "desk");
+    EXPECT_EQ(listed->total, std::optional<double>(54));
+
     dialog->findChild<QPushButton*>("savedPrint")->click();
     waitFor([this] { return !fakes.links->opened.empty(); });
     ASSERT_EQ(fakes.links->opened.size(), 1u);

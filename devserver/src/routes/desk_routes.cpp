@@ -3,6 +3,7 @@
 
 #include "crypto.h"
 #include "desk.h"
+#include "orders.h"
 #include "routes.h"
 
 namespace zuvo::devserver {
@@ -329,7 +330,7 @@ void saveVisit(Call& call) {
             std::round(discount * 100) / 100, std::round(companyShare * 100) / 100,
             std::round(total * 100) / 100, paid, now, now, now, call.userId());
         const std::int64_t orderId = db.lastInsertId();
-        db.run("UPDATE orders SET code = ? WHERE id = ?", deskOrderCode(orderId), orderId);
+        db.run("UPDATE orders SET code = ? WHERE id = ?", orderCode(orderId), orderId);
         int position = 0;
         for (const Line& l : lines) {
             db.run(
@@ -470,22 +471,6 @@ void receipt(Call& call) {
     call.res.set_content(html, "text/html; charset=utf-8");
 }
 
-void couriers(Call& call) {
-    const std::int64_t provider = call.pathId();
-    auto& db = call.app.db;
-    json::array data = db.read([&] {
-        requireMember(call, provider, false);
-        json::array out;
-        auto q = db.query("SELECT id, name, phone FROM couriers WHERE provider_id = ? ORDER BY id",
-                          provider);
-        while (q.step()) {
-            out.push_back(json::object{{"id", q.integer(0)}, {"name", q.text(1)}, {"phone", q.text(2)}});
-        }
-        return out;
-    });
-    call.send(200, json::object{{"data", data}});
-}
-
 }  // namespace
 
 void addDeskRoutes(Api& api) {
@@ -494,7 +479,6 @@ void addDeskRoutes(Api& api) {
     api.post(R"(/provider/(\d+)/lab-desk/orders)", Access::Signed, saveVisit);
     api.post(R"(/provider/(\d+)/orders/(\d+)/receipt-link)", Access::Signed, receiptLink);
     api.get(R"(/receipts/([0-9a-f]{64}))", Access::Public, receipt);
-    api.get(R"(/provider/(\d+)/couriers)", Access::Signed, couriers);
 }
 
 }  // namespace zuvo::devserver
