@@ -4,6 +4,9 @@
 //   zuvo_screenshots OUTPUT_DIR [--only NAME_PART]
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -11,6 +14,7 @@
 #include <QTextStream>
 
 #include "app.h"
+#include "desk/desk_screen.h"
 #include "kit/theme.h"
 #include "module.h"
 #include "router/router.h"
@@ -140,10 +144,39 @@ int main(int argc, char** argv) {
             run.signIn("pending@alamal.test", "pending-1234");
             shooter.shoot(run.view.get(), "pending-banner-" + t);
         }
+        {
+            Run run(QSize(1366, 1100));
+            run.signIn("reception@alnour.test", "reception-1234");
+            run.router().go("/desk");
+            shooter.wait(800);
+            shooter.shoot(run.view.get(), "desk-empty-" + t);
+            if (auto* desk = run.view->findChild<desk::DeskScreen*>()) {
+                auto type = [desk](const char* field, const QString& text) {
+                    desk->findChild<QWidget*>(field)->findChild<QLineEdit*>()->setText(text);
+                };
+                type("deskPhone", "01555000111");
+                type("deskName", "منى عبد الحميد");
+                type("deskAge", "34");
+                for (const char* scan : {"test-8", "test-21"}) {
+                    desk->findChild<QCheckBox*>(scan)->setChecked(true);
+                }
+                auto* company = desk->findChild<QComboBox*>("deskCompany");
+                company->setCurrentIndex(1);
+                emit company->activated(1);
+                shooter.wait(200);
+                shooter.shoot(run.view.get(), "desk-filled-" + t);
+                zuvo::test::run(desk->save());
+                shooter.wait(300);
+                for (QDialog* d : run.view->findChildren<QDialog*>("deskSavedDialog")) {
+                    shooter.shoot(d, "desk-saved-" + t);
+                    d->close();
+                }
+            }
+        }
         for (const int width : {1366, 800}) {
             Run run(QSize(width, 820));
             run.signIn("owner@alnour.test", "owner-1234");
-            for (const char* tab : {"/", "/orders", "/settings"}) {
+            for (const char* tab : {"/", "/orders", "/desk", "/settings"}) {
                 run.router().go(tab);
                 shooter.wait(600);
                 QString name = QString::fromLatin1(tab).mid(1);
