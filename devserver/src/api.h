@@ -79,6 +79,9 @@ class Call {
     // A text field of the body, whether it came as JSON, a form or a multipart part.
     std::optional<std::string> field(std::string_view key);
     std::string text(std::string_view key) { return field(key).value_or(""); }
+    // The JSON body itself, for values that are not text (lists, objects, flags, null); empty
+    // when there is no body, 400 when the body is not a JSON object.
+    const json::object& jsonObject() { return jsonBody(); }
     // The uploaded files sent under this multipart name.
     std::vector<const httplib::MultipartFormData*> files(std::string_view key) const;
 

@@ -38,13 +38,19 @@ std::string sizeText(std::size_t bytes) {
 
 std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view partName,
                                 std::string_view errorKey, std::size_t maxCount) {
+    return readUploads(call, check, partName, errorKey, maxCount, call.app.config.maxFileBytes);
+}
+
+std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view partName,
+                                std::string_view errorKey, std::size_t maxCount,
+                                std::size_t maxFileBytes) {
     std::vector<Upload> uploads;
     auto parts = call.files(partName);
     if (parts.size() > maxCount) {
         check.fail(errorKey, "الحد الأقصى " + std::to_string(maxCount) + " ملفات.");
         return uploads;
     }
-    const std::size_t limit = call.app.config.maxFileBytes;
+    const std::size_t limit = maxFileBytes;
     for (const auto* part : parts) {
         std::string type = part->content_type.substr(0, part->content_type.find(';'));
         std::transform(type.begin(), type.end(), type.begin(),

@@ -19,6 +19,10 @@ struct Upload {
 // under errorKey.
 std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view partName,
                                 std::string_view errorKey, std::size_t maxCount);
+// The same with a per-file limit of its own instead of --max-file-bytes.
+std::vector<Upload> readUploads(Call& call, FormCheck& check, std::string_view partName,
+                                std::string_view errorKey, std::size_t maxCount,
+                                std::size_t maxFileBytes);
 
 // Stores one upload; call inside a write.
 std::int64_t insertAttachment(Db& db, std::optional<std::int64_t> providerId,

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -44,10 +45,16 @@ Usage: zuvo_devserver [options]
   --allow-remote           allow a --host that is not a loopback address
   --list-demo-accounts     print the demo accounts, one JSON object per line, and exit
   --enable-faults          enable /__dev routes (fault injection, test clock); off by default
-  --max-body-bytes N       largest request body accepted (default 67108864)
+  --max-body-bytes N       largest request body accepted (default 134217728)
   --max-file-bytes N       largest uploaded document accepted (default 10485760)
   --reset-code-ttl S       lifetime of a password-reset code in seconds (default 900)
   --help                   show this text and exit
+
+Demo commands: act on the store given with --db (the server may be running on it) and exit.
+  --new-order              a patient places a new order (with --facility ID; default the
+                           first active radiology centre)
+  --accept-quote ORDER     the patient accepts the quote of that order
+  --lapse-quote ORDER      the patient lets that quote lapse
 )";
 }
 
@@ -74,6 +81,18 @@ std::variant<Config, ConfigError> parseArgs(int argc, const char* const* argv) {
          [&](auto v) {
              return parseNumber<std::size_t>(v, config.maxFileBytes, 1, std::size_t{1} << 32);
          }},
+        {"--facility",
+         [&](auto v) {
+             return parseNumber<std::int64_t>(v, config.facilityId, 1, INT64_MAX);
+         }},
+        {"--accept-quote",
+         [&](auto v) {
+             return parseNumber<std::int64_t>(v, config.acceptQuoteId, 1, INT64_MAX);
+         }},
+        {"--lapse-quote",
+         [&](auto v) {
+             return parseNumber<std::int64_t>(v, config.lapseQuoteId, 1, INT64_MAX);
+         }},
         {"--reset-code-ttl",
          [&](auto v) {
              return parseNumber<std::int64_t>(v, config.resetCodeTtlSeconds, 1, 7 * 24 * 3600);
@@ -83,6 +102,7 @@ std::variant<Config, ConfigError> parseArgs(int argc, const char* const* argv) {
         {"--allow-remote", &config.allowRemote},
         {"--enable-faults", &config.enableFaults},
         {"--list-demo-accounts", &config.listDemoAccounts},
+        {"--new-order", &config.newOrder},
         {"--help", &config.help},
         {"-h", &config.help},
     };
@@ -103,6 +123,12 @@ std::variant<Config, ConfigError> parseArgs(int argc, const char* const* argv) {
         if (!setter->second(argv[++i])) {
             return ConfigError{"bad value for " + std::string(arg) + ": " + argv[i]};
         }
+    }
+    if (int(config.newOrder) + int(config.acceptQuoteId != 0) + int(config.lapseQuoteId != 0) > 1) {
+        return ConfigError{"give only one of --new-order, --accept-quote, --lapse-quote"};
+    }
+    if (config.facilityId != 0 && !config.newOrder) {
+        return ConfigError{"--facility goes with --new-order"};
     }
     if (!config.allowRemote && !isLoopbackHost(config.host)) {
         return ConfigError{"refusing to listen on " + config.host +

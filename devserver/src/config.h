@@ -15,8 +15,14 @@ struct Config {
     bool enableFaults = false;
     bool listDemoAccounts = false;
     bool help = false;
-    // Whole request body; larger requests are refused before they are read.
-    std::size_t maxBodyBytes = 64u * 1024 * 1024;
+    // Demo commands on an existing store (the server may be running on it): each acts and exits.
+    bool newOrder = false;
+    std::int64_t facilityId = 0;  // for newOrder; 0: the first active radiology centre
+    std::int64_t acceptQuoteId = 0;
+    std::int64_t lapseQuoteId = 0;
+    // Whole request body (room for five 20 MiB result files); larger requests are refused
+    // before they are read.
+    std::size_t maxBodyBytes = 128u * 1024 * 1024;
     // One uploaded document.
     std::size_t maxFileBytes = 10u * 1024 * 1024;
     std::int64_t resetCodeTtlSeconds = 15 * 60;

@@ -31,6 +31,12 @@ void Stmt::bind(int index, std::int64_t value) {
     }
 }
 
+void Stmt::bind(int index, double value) {
+    if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) {
+        fail(db_, "bind");
+    }
+}
+
 void Stmt::bind(int index, std::string_view value) {
     if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT,
                             SQLITE_UTF8) != SQLITE_OK) {
@@ -69,6 +75,10 @@ void Stmt::run() {
 
 std::int64_t Stmt::integer(int column) const {
     return sqlite3_column_int64(stmt_, column);
+}
+
+double Stmt::real(int column) const {
+    return sqlite3_column_double(stmt_, column);
 }
 
 std::string Stmt::text(int column) const {

@@ -1,10 +1,14 @@
 #include <pthread.h>
 
 #include <csignal>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
 #include "crypto.h"
+#include "order_seed.h"
+#include "orders.h"
 #include "seed.h"
 #include "server.h"
 #include "store.h"
@@ -31,6 +35,39 @@ void printBanner(bool seeded, const Config& config) {
     }
 }
 
+// The patient's side of the demo, on the store of a running or stopped server.
+int runDemoCommand(const Config& config) {
+    if (!std::filesystem::exists(config.dbPath)) {
+        std::cerr << "zuvo_devserver: no store at " << config.dbPath
+                  << " (start the server once to create it)\n";
+        return 1;
+    }
+    try {
+        crypto::init();
+        auto db = openStore(config.dbPath);
+        const std::int64_t now = std::time(nullptr);
+        if (config.newOrder) {
+            auto placed =
+                placeDemoOrder(*db,
+                               config.facilityId ? std::optional(config.facilityId) : std::nullopt,
+                               now);
+            std::cout << "new order " << placed.id << " (" << placed.code << ") for facility "
+                      << placed.providerId << ", to be quoted by " << isoTime(placed.respondBy)
+                      << std::endl;
+        } else if (config.acceptQuoteId != 0) {
+            acceptQuote(*db, config.acceptQuoteId, now);
+            std::cout << "order " << config.acceptQuoteId << " accepted" << std::endl;
+        } else {
+            lapseQuote(*db, config.lapseQuoteId, now);
+            std::cout << "order " << config.lapseQuoteId << " expired" << std::endl;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "zuvo_devserver: " << e.what() << "\n";
+        return 1;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +88,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (config.newOrder || config.acceptQuoteId != 0 || config.lapseQuoteId != 0) {
+        return runDemoCommand(config);
+    }
+
     // SIGINT and SIGTERM are taken by one thread that stops the server, so shutdown is orderly.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -62,6 +103,7 @@ int main(int argc, char** argv) {
         crypto::init();
         bool seeded = false;
         auto db = openStore(config.dbPath, &seeded);
+        refreshDemoOrders(*db, std::time(nullptr));
         PlatformServer server(config, *db);
         const int port = server.bind();
         if (port <= 0) {

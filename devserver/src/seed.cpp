@@ -4,6 +4,7 @@
 #include <map>
 
 #include "crypto.h"
+#include "order_seed.h"
 
 namespace zuvo::devserver {
 
@@ -86,6 +87,13 @@ std::span<const DemoMembership> demoMemberships() {
     return kMemberships;
 }
 
+std::string_view demoPng() {
+    return {reinterpret_cast<const char*>(kPng), sizeof kPng};
+}
+std::string_view demoPdf() {
+    return kPdf;
+}
+
 std::vector<DemoListing> demoListing() {
     std::map<std::string_view, std::string_view> facilityNames;
     for (const auto& f : kFacilities) {
@@ -158,6 +166,7 @@ void seedDemoData(Db& db) {
                 facilityIds.at("nour"), userIds.at("owner@alnour.test"), "license", name, type,
                 static_cast<std::int64_t>(bytes.size()), Blob{bytes}, now);
         }
+        seedDemoOrders(db, facilityIds, userIds, now);
         db.run("INSERT INTO settings (key, value) VALUES ('link_key', ?)", crypto::randomSecret());
         db.run("INSERT INTO settings (key, value) VALUES ('seeded', '1')");
     });

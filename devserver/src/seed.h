@@ -51,6 +51,10 @@ struct DemoListing {
 };
 std::vector<DemoListing> demoListing();
 
+// Small real files for demo attachments: a 1x1 PNG and a one-page PDF.
+std::string_view demoPng();
+std::string_view demoPdf();
+
 // Fills an empty store, all in one transaction.
 void seedDemoData(Db& db);
 

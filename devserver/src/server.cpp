@@ -27,6 +27,7 @@ PlatformServer::PlatformServer(const Config& config, Db& db) : config_(config) {
     addRegistrationRoutes(api);
     addRegionsRoutes(api);
     addAttachmentRoutes(api);
+    addOrderRoutes(api);
     if (config_.enableFaults) {
         Api dev(http_, *services_, "/__dev");
         addDevRoutes(dev);

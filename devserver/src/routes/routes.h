@@ -11,6 +11,7 @@ void addDeviceRoutes(Api& api);
 void addRegistrationRoutes(Api& api);
 void addRegionsRoutes(Api& api);
 void addAttachmentRoutes(Api& api);
+void addOrderRoutes(Api& api);
 // Only with --enable-faults; api has the "/__dev" prefix.
 void addDevRoutes(Api& api);
 

@@ -52,7 +52,8 @@ OrderTile::OrderTile(const Order& order, Router& router, QWidget* parent)
     if (order.patient && !order.patient->summary().isEmpty()) {
         who->addWidget(text(order.patient->summary()));
     }
-    QLabel* meta = muted(order.code + QStringLiteral(" · ") + Fmt::dateTime(order.createdAt));
+    // A right-to-left mark keeps the line right-aligned although it starts with the Latin code.
+    QLabel* meta = muted(QChar(0x200F) + order.code + QStringLiteral(" · ") + Fmt::dateTime(order.createdAt));
     meta->setObjectName(QStringLiteral("orderMeta"));
     who->addWidget(meta);
     top->addLayout(who, 1);
