@@ -12,11 +12,11 @@
 #include <QTest>
 
 #include "app.h"
+#include "format.h"
 #include "kit/messages.h"
 #include "kit/platform.h"
 #include "kit/views.h"
 #include "module.h"
-#include "format.h"
 #include "provider_orders/order_list.h"
 #include "provider_orders/order_tile.h"
 #include "provider_orders/provider_order_screen.h"
@@ -67,7 +67,7 @@ QString snackText(QWidget* w) {
 
 // The module signed in as the demo centre's owner, on a fresh demo database per test.
 class OrderPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
         qputenv("ZUVO_API_BASE_URL", server.baseUrl().toUtf8());
@@ -77,7 +77,8 @@ protected:
         view->resize(1200, 800);
         view->show();
         ASSERT_TRUE(waitFor([this] { return router().location() == "/login"; }));
-        run(cells::controllerOf(app->scope(), sessionProvider)->login("owner@alnour.test", "owner-1234"));
+        run(cells::controllerOf(app->scope(), sessionProvider)
+                ->login("owner@alnour.test", "owner-1234"));
         processEvents(50);
     }
     void TearDown() override {
@@ -90,14 +91,20 @@ protected:
     ui::ProviderOrderScreen* openOrder(qint64 id) {
         router().go("/orders");
         router().push(QStringLiteral("/orders/%1").arg(id));
-        auto* screen = view->findChild<ui::ProviderOrderScreen*>();
+        ui::ProviderOrderScreen* screen = nullptr;
+        for (auto* s : view->findChildren<ui::ProviderOrderScreen*>()) {
+            if (s->orderId() == id && s->isVisible()) {
+                screen = s;
+            }
+        }
         if (screen) {
             waitFor([screen] { return screen->order().has_value(); });
         }
         return screen;
     }
     Order reload(ui::ProviderOrderScreen* screen, const char* status) {
-        waitFor([&] { return screen->order() && screen->order()->status == QLatin1String(status); });
+        waitFor(
+            [&] { return screen->order() && screen->order()->status == QLatin1String(status); });
         return *screen->order();
     }
     // A patient-side demo command on the server's database.
@@ -139,8 +146,10 @@ TEST_F(OrderPageTest, RejectionNeedsAReasonAndSendsItTrimmed) {
     run(std::move(flow));
     const Order o = reload(screen, "rejected");
     EXPECT_EQ(o.rejectionReason, QString("جهاز الرنين في الصيانة"));
-    EXPECT_TRUE(waitFor([screen] { return screen->findChild<QLabel*>("closedNoteText") != nullptr; }));
-    EXPECT_EQ(screen->findChild<QLabel*>("closedNoteText")->text(), "سبب الرفض: جهاز الرنين في الصيانة");
+    EXPECT_TRUE(
+        waitFor([screen] { return screen->findChild<QLabel*>("closedNoteText") != nullptr; }));
+    EXPECT_EQ(screen->findChild<QLabel*>("closedNoteText")->text(),
+              "سبب الرفض: جهاز الرنين في الصيانة");
 }
 
 TEST_F(OrderPageTest, CompletingWithoutResultsAsksWithTheDangerousButtonAndForces) {
@@ -195,7 +204,8 @@ TEST_F(OrderPageTest, QuoteEditorChecksThenSendsTheOffer) {
     ui::QuoteEditor* editor = screen->editor();
     const int startLines = editor->lineCards();
     if (startLines == 1) {
-        EXPECT_EQ(editor->findChild<QWidget*>("deleteLine"), nullptr) << "one line cannot be deleted";
+        EXPECT_EQ(editor->findChild<QWidget*>("deleteLine"), nullptr)
+            << "one line cannot be deleted";
     }
     editor->addLine();
     processEvents();
@@ -230,8 +240,8 @@ TEST_F(OrderPageTest, QuoteEditorChecksThenSendsTheOffer) {
 TEST_F(OrderPageTest, ResultSheetLimitsFilesAndSendsThem) {
     auto* screen = openOrder(10);
     ASSERT_NE(screen, nullptr);
-    ui::ResultUploadSheet sheet(app->scope(), app->scope().read(ordersContextProvider), *screen->order(),
-                                view.get());
+    ui::ResultUploadSheet sheet(app->scope(), app->scope().read(ordersContextProvider),
+                                *screen->order(), view.get());
     sheet.show();
     using zuvo::test::FakeFileSelection;
     fakes.files->answers.push_back({FakeFileSelection::file("a.pdf", QByteArray(1000, 'x')),
@@ -286,8 +296,8 @@ TEST_F(OrderPageTest, AMarketplaceOrderWalksFromNewToCompleted) {
     refreshProviderOrders(app->scope());
     reload(screen, "accepted");
 
-    ui::ResultUploadSheet sheet(app->scope(), app->scope().read(ordersContextProvider), *screen->order(),
-                                view.get());
+    ui::ResultUploadSheet sheet(app->scope(), app->scope().read(ordersContextProvider),
+                                *screen->order(), view.get());
     fakes.files->answers.push_back({zuvo::test::FakeFileSelection::file("report.pdf", "%PDF-1.4")});
     run(sheet.pickFiles());
     run(sheet.send());
@@ -319,17 +329,21 @@ TEST_F(OrderPageTest, AMarketplaceOrderWalksFromNewToCompleted) {
 // The courier picker, against a scripted server: a courier no longer listed reads "ليس بعد".
 TEST(CourierPickerTest, AnUnlistedCourierShowsNotYetAndChoosingOneAssigns) {
     zuvo::test::ScriptedServer server;
-    server.respondTo("GET", "/api/provider/5/orders/8",
-                     {200, R"({"data":{"id":8,"type":"radiology","status":"accepted","fulfilment":"home_visit","courier_id":99}})"});
-    server.respondTo("GET", "/api/provider/5/couriers",
-                     {200, R"({"data":[{"user_id":41,"name":"أحمد سمير"},{"user_id":42,"name":"كريم"}]})"});
+    server.respondTo(
+        "GET", "/api/provider/5/orders/8",
+        {200,
+         R"({"data":{"id":8,"type":"radiology","status":"accepted","fulfilment":"home_visit","courier_id":99}})"});
+    server.respondTo(
+        "GET", "/api/provider/5/couriers",
+        {200, R"({"data":[{"user_id":41,"name":"أحمد سمير"},{"user_id":42,"name":"كريم"}]})"});
     server.respondTo("POST", "/api/provider/5/orders/8/assign", {200, R"({"data":{"id":8}})"});
     cells::Scope scope({apiClientProvider.overrideWith([&server](cells::Ref& ref) {
         return std::make_shared<ApiClient>(ref.watch(tokenStorageProvider),
                                            ApiClientOptions{server.url() + "/api"});
     })});
     auto client = scope.read(apiClientProvider);
-    OrdersContext context{FacilityType::radiology, std::make_shared<ProviderOrderRepository>(client, 5),
+    OrdersContext context{FacilityType::radiology,
+                          std::make_shared<ProviderOrderRepository>(client, 5),
                           std::make_shared<ProviderRepository>(client, 5)};
     ui::Router router;
     ui::ProviderOrderScreen screen(scope, router, context, 8);
@@ -337,11 +351,18 @@ TEST(CourierPickerTest, AnUnlistedCourierShowsNotYetAndChoosingOneAssigns) {
     ASSERT_TRUE(waitFor([&] { return screen.findChild<QComboBox*>("courierPicker") != nullptr; }));
     auto* picker = screen.findChild<QComboBox*>("courierPicker");
     EXPECT_EQ(picker->currentText(), "ليس بعد");
+    auto assigned = [&server] {
+        std::vector<std::string> bodies;
+        for (const auto& r : server.requests()) {
+            if (r.path == "/api/provider/5/orders/8/assign") {
+                bodies.push_back(r.body);
+            }
+        }
+        return bodies;
+    };
     run(screen.assignCourier(41));
-    EXPECT_EQ(server.last().path, "/api/provider/5/orders/8/assign");
-    EXPECT_EQ(server.last().body, R"({"user_id":41})");
     run(screen.assignCourier(std::nullopt));
-    EXPECT_EQ(server.last().body, R"({"user_id":null})");
+    EXPECT_EQ(assigned(), (std::vector<std::string>{R"({"user_id":41})", R"({"user_id":null})"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <vector>
 
+#include "api/await_reply.h"
 #include "api/reply_timeouts.h"
 #include "api/zuvo_config.h"
 #include "egypt_locations_table.h"
@@ -52,7 +53,7 @@ QCoro::Task<void> EgyptLocations::refresh(QString baseUrl, std::chrono::millisec
     QNetworkReply* reply = network->get(request);
     QPointer<QNetworkReply> guard(reply);
     armTimeouts(reply, timeout, timeout);
-    co_await qCoro(reply).waitForFinished();
+    co_await awaitReply(reply);
     if (!guard) {
         co_return;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "kit/assets.h"
 #include "kit/theme.h"
@@ -17,5 +18,11 @@ int main(int argc, char** argv) {
     zuvo::ui::Assets::loadFonts();
     zuvo::ui::ZuvoTheme::apply(app, zuvo::ui::Brightness::light);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Requests cut short by the last test finish their coroutines here instead of leaking.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include "api/await_reply.h"
 #include "api/reply_timeouts.h"
 #include "api/zuvo_config.h"
 
@@ -217,9 +218,7 @@ QCoro::Task<json::Object> ApiClient::send(QByteArray verb, QString path, QByteAr
 
     armTimeouts(reply, options_.connectTimeout, options_.receiveTimeout);
 
-    if (!reply->isFinished()) {
-        co_await qCoro(reply).waitForFinished();
-    }
+    co_await awaitReply(reply);
     if (!guard || !self) {
         throw ApiException(ApiException::kNoConnection);
     }

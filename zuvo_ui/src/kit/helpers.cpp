@@ -1,5 +1,7 @@
 #include "kit/helpers.h"
 
+#include "api/await_reply.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGraphicsPixmapItem>
@@ -37,7 +39,7 @@ QCoro::Task<QPixmap> fetchImage(QNetworkAccessManager* network, qint64 id, QStri
     request.setTransferTimeout(30000);
     QNetworkReply* reply = network->get(request);
     QPointer<QNetworkReply> guard(reply);
-    co_await reply;
+    co_await awaitReply(reply);
     QPixmap pixmap;
     if (guard) {
         if (reply->error() == QNetworkReply::NoError) {

@@ -53,7 +53,8 @@ OrderTile::OrderTile(const Order& order, Router& router, QWidget* parent)
         who->addWidget(text(order.patient->summary()));
     }
     // A right-to-left mark keeps the line right-aligned although it starts with the Latin code.
-    QLabel* meta = muted(QChar(0x200F) + order.code + QStringLiteral(" · ") + Fmt::dateTime(order.createdAt));
+    QLabel* meta =
+        muted(QChar(0x200F) + order.code + QStringLiteral(" · ") + Fmt::dateTime(order.createdAt));
     meta->setObjectName(QStringLiteral("orderMeta"));
     who->addWidget(meta);
     top->addLayout(who, 1);

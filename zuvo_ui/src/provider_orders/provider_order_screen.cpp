@@ -25,6 +25,7 @@
 #include "models/order_texts.h"
 #include "provider_orders/order_tile.h"
 #include "provider_orders/result_upload_sheet.h"
+#include "providers.h"
 #include "router/router.h"
 #include "screen_helpers.h"
 
@@ -117,7 +118,7 @@ ProviderOrderScreen::ProviderOrderScreen(cells::Scope& scope, Router& router, Or
 
     watch<cells::AsyncValue<Order>>(
         this, scope_, providerOrderProvider(key), [this](const cells::AsyncValue<Order>& v) {
-            view_->setValue<Order>(v, [this](const Order& o) { show(o); });
+            view_->setValue<Order>(v, [this](const Order& o) { showOrder(o); });
         });
     watch<cells::AsyncValue<json::Object>>(
         this, scope_, _couriersProvider(context_.orders->facilityId()),
@@ -125,12 +126,12 @@ ProviderOrderScreen::ProviderOrderScreen(cells::Scope& scope, Router& router, Or
             couriers_ = v.value() && !v.isLoading() ? std::optional<json::Object>(*v.value())
                                                     : (v.value() ? couriers_ : std::nullopt);
             if (order_) {
-                show(*order_);
+                showOrder(*order_);
             }
         });
 }
 
-void ProviderOrderScreen::show(const Order& o) {
+void ProviderOrderScreen::showOrder(const Order& o) {
     order_ = o;
     const OrderWording wording = OrderWording::of(FacilityType::radiology);
     const QColor accent(OrderWording::of(o.type).accent());

@@ -33,9 +33,10 @@ class ProviderOrderScreen final : public QWidget {
     QCoro::Task<void> assignCourier(std::optional<qint64> userId);
     AsyncView* view() const { return view_; }
     const std::optional<Order>& order() const { return order_; }
+    qint64 orderId() const { return id_; }
 
   private:
-    void show(const Order& order);
+    void showOrder(const Order& order);
     void buildActions(const Order& order);
     QWidget* courierPicker(const Order& order, const json::Object& couriers);
 
