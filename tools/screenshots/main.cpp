@@ -17,6 +17,9 @@
 #include "desk/desk_screen.h"
 #include "kit/theme.h"
 #include "module.h"
+#include "provider_orders/provider_order_screen.h"
+#include "provider_orders/result_upload_sheet.h"
+#include "repositories.h"
 #include "router/router.h"
 #include "routes.h"
 #include "signin/forgot_password_screen.h"
@@ -184,6 +187,47 @@ int main(int argc, char** argv) {
                                                   .arg(name.isEmpty() ? "today" : name)
                                                   .arg(width)
                                                   .arg(t));
+            }
+        }
+        {
+            // The order page in each state of the demo orders, the quote editor and the sheet.
+            Run run(QSize(1366, 900));
+            run.signIn("owner@alnour.test", "owner-1234");
+            const std::pair<int, const char*> states[] = {{1, "pending"},
+                                                          {5, "past-deadline"},
+                                                          {6, "quoted"},
+                                                          {8, "accepted-home-visit"},
+                                                          {12, "dispatched-with-result"},
+                                                          {14, "completed"},
+                                                          {18, "rejected"},
+                                                          {21, "cancelled-by-centre"}};
+            for (const auto& [id, state] : states) {
+                run.router().go("/orders");
+                run.router().push(QStringLiteral("/orders/%1").arg(id));
+                shooter.wait(700);
+                shooter.shoot(run.view.get(), QStringLiteral("order-%1-%2").arg(state, t));
+            }
+            run.router().go("/orders");
+            run.router().push("/orders/2");
+            run.router().push("/orders/2/quote");
+            shooter.wait(700);
+            shooter.shoot(run.view.get(), "quote-editor-contract-" + t);
+            run.router().go("/orders");
+            run.router().push("/orders/10");
+            shooter.wait(700);
+            if (auto* page = run.view->findChild<ui::ProviderOrderScreen*>();
+                page && page->order()) {
+                auto sheet = ui::showResultUploadSheet(page, run.app->scope(),
+                                                       run.app->scope().read(ordersContextProvider),
+                                                       *page->order());
+                shooter.wait(300);
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (w->objectName() == QLatin1String("resultSheet") && w->isVisible()) {
+                        shooter.shoot(w, "upload-sheet-" + t);
+                        static_cast<QDialog*>(w)->reject();
+                    }
+                }
+                zuvo::test::run(std::move(sheet));
             }
         }
     }

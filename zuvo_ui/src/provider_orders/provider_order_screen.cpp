@@ -114,7 +114,11 @@ ProviderOrderScreen::ProviderOrderScreen(cells::Scope& scope, Router& router, Or
     actionsLayout_ = new QVBoxLayout(actions_);
     actionsLayout_->setContentsMargins(16, 8, 16, 12);
     actions_->hide();
-    outer->addWidget(actions_, 0, Qt::AlignHCenter);
+    auto* actionRow = new QHBoxLayout;
+    actionRow->addStretch();
+    actionRow->addWidget(actions_, 1);
+    actionRow->addStretch();
+    outer->addLayout(actionRow);
 
     watch<cells::AsyncValue<Order>>(
         this, scope_, providerOrderProvider(key), [this](const cells::AsyncValue<Order>& v) {
@@ -210,6 +214,7 @@ void ProviderOrderScreen::showOrder(const Order& o) {
             number->setObjectName(QStringLiteral("patientPhone"));
             number->setTextInteractionFlags(Qt::TextSelectableByMouse);
             number->setLayoutDirection(Qt::LeftToRight);
+            number->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
             texts->addWidget(number);
             pl->addLayout(texts, 1);
             auto* copy = new QToolButton;

@@ -192,7 +192,11 @@ QuoteEditor::QuoteEditor(cells::Scope& scope, Router& router, OrdersContext cont
         QStringLiteral("إرسال العرض للمريض"), [this] { return send(); }, colors::blue);
     send_->setObjectName(QStringLiteral("sendQuoteButton"));
     tl->addWidget(send_);
-    outer->addWidget(totals, 0, Qt::AlignHCenter);
+    auto* totalsRow = new QHBoxLayout;
+    totalsRow->addStretch();
+    totalsRow->addWidget(totals, 1);
+    totalsRow->addStretch();
+    outer->addLayout(totalsRow);
 
     rebuildLines();
 }
