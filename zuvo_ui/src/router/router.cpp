@@ -344,4 +344,24 @@ QWidget* backOrHome(Router& router, QWidget* parent) {
     return button;
 }
 
+QWidget* navigationButton(Router& router, QWidget* parent) {
+    if (!router.canPop()) {
+        return backOrHome(router, parent);
+    }
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("backButton"));
+    // The arrow points to the start side, which is the right in Arabic.
+    button->setIcon(
+        icon(QStringLiteral("arrow_forward"), ZuvoTheme::colors(ZuvoTheme::current()).titleText));
+    button->setToolTip(QStringLiteral("رجوع"));
+    button->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    QPointer<Router> r(&router);
+    QObject::connect(button, &QToolButton::clicked, button, [r] {
+        if (r) {
+            r->pop();
+        }
+    });
+    return button;
+}
+
 }  // namespace zuvo::ui

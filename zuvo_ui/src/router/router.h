@@ -105,5 +105,7 @@ class Router : public QObject {
 // Pages that can be opened directly put this in their title bar: nothing when the router can go
 // back, else a house button ("الرئيسية") that goes to "/".
 QWidget* backOrHome(Router& router, QWidget* parent = nullptr);
+// The title bar's way out: a back button when the router can go back, else backOrHome's house.
+QWidget* navigationButton(Router& router, QWidget* parent = nullptr);
 
 }  // namespace zuvo::ui
