@@ -306,7 +306,9 @@ TEST_F(DeskScreenTest, SavesOnceSelectsACompanyAndClearsTheForm) {
     auto* company = child<QComboBox>("deskCompany");
     company->setCurrentIndex(1);  // 10% discount, 80% cover
     emit company->activated(1);
-    EXPECT_EQ(child<QLabel>("deskTotal")->text(), "على المريض " + Fmt::money(54));
+    // Not rounded before display, as the total is defined: 300 less 10%, then 20% of it.
+    EXPECT_EQ(child<QLabel>("deskTotal")->text(),
+              "على المريض " + Fmt::money(300 * (1 - 10.0 / 100) * (1 - 80.0 / 100)));
     EXPECT_TRUE(child("deskDiscount")->isHidden());
     child<QAbstractButton>("method-card")->click();
     const QString ref = screen->form().clientRef;

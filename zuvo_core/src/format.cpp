@@ -71,11 +71,10 @@ QString Fmt::money(double amount) {
     const bool negative = amount < 0;
     const double a = std::fabs(amount);
     QString body;
-    // Whole once rounded to the piastre: 300 × 0.9 × 0.2 is 54, not 54.00.
-    const double cents = std::round(a * 100.0);
-    if (std::fmod(cents, 100.0) == 0) {
-        body = wholeDigits(cents / 100.0, true);
+    if (a == std::trunc(a)) {
+        body = wholeDigits(a, true);
     } else {
+        const double cents = std::round(a * 100.0);
         const double whole = std::floor(cents / 100.0);
         const int fraction = int(cents - whole * 100.0);
         body = wholeDigits(whole, true) + kDecimal +

@@ -322,7 +322,6 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     connect(company_, &QComboBox::activated, this, [this](int index) { chooseCompany(index); });
     extrasHolder_ = new QVBoxLayout;
     column->addLayout(extrasHolder_);
-    rebuildExtras();
 
     auto* moneyRow = new QHBoxLayout;
     discount_ = new ui::TextField(QStringLiteral("خصم"), QString());
@@ -341,6 +340,7 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     moneyRow->addWidget(paid_, 1);
     moneyRow->addWidget(all, 0, Qt::AlignBottom);
     column->addLayout(moneyRow);
+    rebuildExtras();
 
     auto* methodRow = new QHBoxLayout;
     methods_ = new QButtonGroup(this);
@@ -614,8 +614,15 @@ void DeskScreen::rebuildExtras() {
     }
     extrasFields_ = new DeskExtrasFields(extras_, form_.company);
     extrasHolder_->addWidget(extrasFields_);
-    // The new section sits between the member number and the money row in the tab order.
-    QWidget::setTabOrder(memberNo_->edit(), extrasFields_);
+    // Tab walks the new section between the member number and the discount, as it is laid out.
+    QWidget* previous = memberNo_->edit();
+    for (QWidget* w : extrasFields_->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    QWidget::setTabOrder(previous, discount_->edit());
 }
 
 void DeskScreen::scheduleLookup(const QString& text) {
