@@ -25,6 +25,7 @@
 #include "models/order_texts.h"
 #include "provider_orders/order_tile.h"
 #include "provider_orders/result_upload_sheet.h"
+#include "providers.h"
 #include "router/router.h"
 #include "screen_helpers.h"
 
