@@ -347,7 +347,7 @@ TEST(CourierPickerTest, AnUnlistedCourierShowsNotYetAndChoosingOneAssigns) {
                           std::make_shared<ProviderRepository>(client, 5)};
     ui::Router router;
     ui::ProviderOrderScreen screen(scope, router, context, 8);
-    screen.show();
+    screen.QWidget::show();
     ASSERT_TRUE(waitFor([&] { return screen.findChild<QComboBox*>("courierPicker") != nullptr; }));
     auto* picker = screen.findChild<QComboBox*>("courierPicker");
     EXPECT_EQ(picker->currentText(), "ليس بعد");

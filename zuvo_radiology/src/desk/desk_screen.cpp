@@ -488,6 +488,10 @@ void DeskScreen::buildRows() {
     add(panels(catalog_), true);
     add(tests(catalog_), false);
     rowsLayout_->addStretch();
+    // As tall as its rows, up to 320; a scroll area alone would shrink to a couple of rows.
+    if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("scanList"))) {
+        scroll->setMinimumHeight(std::min(320, rowsBox_->sizeHint().height()));
+    }
     emptyCatalog_->setVisible(tests(catalog_).empty());
     // Ids that left the catalogue are no longer selected.
     auto keep = [this](OrderedIds& ids, bool panel) {
