@@ -132,9 +132,9 @@ std::vector<DeskShortcut> deskShortcuts(const QString& role,
 QWidget* deskTab(cells::Scope& scope, ui::Router& router, const Membership& member) {
     switch (deskTabFor(member.role)) {
         case DeskTab::worklist:
-            return noticePage(QStringLiteral("قائمة العمل"),
-                              QStringLiteral("قائمة العمل غير متاحة بعد في هذه النسخة."),
-                              QStringLiteral("deskWorklist"));
+            // The worklist takes this place once it is built; until then a doctor gets the
+            // notice every role without the desk gets.
+            break;
         case DeskTab::desk:
             return new DeskScreen(scope, router, member.role);
         case DeskTab::notice:
