@@ -82,17 +82,11 @@ std::variant<Config, ConfigError> parseArgs(int argc, const char* const* argv) {
              return parseNumber<std::size_t>(v, config.maxFileBytes, 1, std::size_t{1} << 32);
          }},
         {"--facility",
-         [&](auto v) {
-             return parseNumber<std::int64_t>(v, config.facilityId, 1, INT64_MAX);
-         }},
+         [&](auto v) { return parseNumber<std::int64_t>(v, config.facilityId, 1, INT64_MAX); }},
         {"--accept-quote",
-         [&](auto v) {
-             return parseNumber<std::int64_t>(v, config.acceptQuoteId, 1, INT64_MAX);
-         }},
+         [&](auto v) { return parseNumber<std::int64_t>(v, config.acceptQuoteId, 1, INT64_MAX); }},
         {"--lapse-quote",
-         [&](auto v) {
-             return parseNumber<std::int64_t>(v, config.lapseQuoteId, 1, INT64_MAX);
-         }},
+         [&](auto v) { return parseNumber<std::int64_t>(v, config.lapseQuoteId, 1, INT64_MAX); }},
         {"--reset-code-ttl",
          [&](auto v) {
              return parseNumber<std::int64_t>(v, config.resetCodeTtlSeconds, 1, 7 * 24 * 3600);

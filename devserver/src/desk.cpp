@@ -97,8 +97,7 @@ const std::array kTests = {
     Item{"رنين مغناطيسي على الفقرات العنقية", "MRI-CSPINE", "mri cervical spine", 1500, kMetal},
     Item{"رنين مغناطيسي على الركبة", "MRI-KNEE", "mri knee", 1400, kMetal},
     Item{"رنين مغناطيسي على الكتف", "MRI-SHOULDER", "mri shoulder", 1400, kMetal},
-    Item{"رنين مغناطيسي على البطن بالصبغة", "MRI-ABD-C", "mri abdomen contrast", 2800,
-         kContrast},
+    Item{"رنين مغناطيسي على البطن بالصبغة", "MRI-ABD-C", "mri abdomen contrast", 2800, kContrast},
     Item{"رنين مغناطيسي على الثدي", "MRI-BREAST", "mri breast", 3000, kMetal},
     Item{"ماموجرام للثديين", "MAMMO", "mammogram mammography", 600,
          "تجنّب مزيل العرق والبودرة يوم الفحص."},
@@ -127,13 +126,15 @@ struct Company {
 };
 
 const std::array kCompanies = {
-    Company{"مصر للتأمين الصحي", 10, 80,
-            R"([{"name":"أ","cover_percent":90},{"name":"ب","cover_percent":80},{"name":"ج","cover_percent":70}])",
-            true, "جواب تحويل مختوم من الطبيب، وصورة كارنيه العضوية."},
+    Company{
+        "مصر للتأمين الصحي", 10, 80,
+        R"([{"name":"أ","cover_percent":90},{"name":"ب","cover_percent":80},{"name":"ج","cover_percent":70}])",
+        true, "جواب تحويل مختوم من الطبيب، وصورة كارنيه العضوية."},
     Company{"النقابة العامة للمهندسين", 15, 50, "[]", false, "خصم على الأشعة فقط."},
-    Company{"شركة المقاولون المتحدون", 0, 100,
-            R"([{"name":"الإدارة العليا","cover_percent":100},{"name":"العاملون","cover_percent":85}])",
-            true, ""},
+    Company{
+        "شركة المقاولون المتحدون", 0, 100,
+        R"([{"name":"الإدارة العليا","cover_percent":100},{"name":"العاملون","cover_percent":85}])",
+        true, ""},
 };
 
 }  // namespace
@@ -142,7 +143,8 @@ void seedDesk(Db& db, std::int64_t providerId, std::int64_t now) {
     int position = 0;
     auto add = [&](const Item& item, std::string_view kind) {
         db.run(
-            "INSERT INTO desk_items (provider_id, kind, name, code, aliases, price, prep, position) "
+            "INSERT INTO desk_items (provider_id, kind, name, code, aliases, price, prep, "
+            "position) "
             "VALUES (?,?,?,?,?,?,?,?)",
             providerId, kind, item.name, item.code, item.aliases,
             item.price < 0 ? std::optional<double>() : std::optional(item.price),

@@ -47,10 +47,8 @@ int runDemoCommand(const Config& config) {
         auto db = openStore(config.dbPath);
         const std::int64_t now = std::time(nullptr);
         if (config.newOrder) {
-            auto placed =
-                placeDemoOrder(*db,
-                               config.facilityId ? std::optional(config.facilityId) : std::nullopt,
-                               now);
+            auto placed = placeDemoOrder(
+                *db, config.facilityId ? std::optional(config.facilityId) : std::nullopt, now);
             std::cout << "new order " << placed.id << " (" << placed.code << ") for facility "
                       << placed.providerId << ", to be quoted by " << isoTime(placed.respondBy)
                       << std::endl;

@@ -155,30 +155,41 @@ OrderLineDraft scan(std::string name, std::optional<double> price = std::nullopt
 }
 
 json::object contract(std::string_view name, std::string_view status, std::string_view memberNo,
-                      std::string_view grade, int discount, int cover,
-                      std::string_view note = {}) {
-    return {{"name", name},         {"status", status},           {"member_no", memberNo},
-            {"grade", grade},       {"note", note},               {"discount_percent", discount},
+                      std::string_view grade, int discount, int cover, std::string_view note = {}) {
+    return {{"name", name},          {"status", status}, {"member_no", memberNo},
+            {"grade", grade},        {"note", note},     {"discount_percent", discount},
             {"cover_percent", cover}};
 }
 
 json::object addressFor(std::string_view patient) {
     if (patient == "zeinab" || patient == "ahmed") {
-        return {{"street", "شارع مكرم عبيد"}, {"building", "14"}, {"floor", "3"},
-                {"apartment", "9"},           {"area", "مدينة نصر"}, {"city", "القاهرة"},
+        return {{"street", "شارع مكرم عبيد"},
+                {"building", "14"},
+                {"floor", "3"},
+                {"apartment", "9"},
+                {"area", "مدينة نصر"},
+                {"city", "القاهرة"},
                 {"landmark", "بجوار سيتي ستارز"}};
     }
     if (patient == "mostafa") {
-        return {{"street", "شارع الطيران"}, {"building", "42"}, {"floor", "5"},
-                {"apartment", "17"},        {"area", "مدينة نصر"}, {"city", "القاهرة"},
+        return {{"street", "شارع الطيران"},
+                {"building", "42"},
+                {"floor", "5"},
+                {"apartment", "17"},
+                {"area", "مدينة نصر"},
+                {"city", "القاهرة"},
                 {"landmark", "أمام مسجد رابعة"}};
     }
     if (patient == "youssef" || patient == "fatma") {
-        return {{"street", "شارع النزهة"}, {"building", "7"}, {"floor", "2"}, {"apartment", "4"},
-                {"area", "مصر الجديدة"},  {"city", "القاهرة"}, {"landmark", ""}};
+        return {{"street", "شارع النزهة"}, {"building", "7"},   {"floor", "2"},  {"apartment", "4"},
+                {"area", "مصر الجديدة"},   {"city", "القاهرة"}, {"landmark", ""}};
     }
-    return {{"street", "شارع عباس العقاد"}, {"building", "88"}, {"floor", "6"},
-            {"apartment", "12"},            {"area", "مدينة نصر"}, {"city", "القاهرة"},
+    return {{"street", "شارع عباس العقاد"},
+            {"building", "88"},
+            {"floor", "6"},
+            {"apartment", "12"},
+            {"area", "مدينة نصر"},
+            {"city", "القاهرة"},
             {"landmark", "فوق بنك مصر"}};
 }
 
@@ -225,17 +236,17 @@ std::vector<DemoOrder> demoOrders(std::int64_t now) {
          .patient = "reem",
          .times = {.created = ago(20 * kMinute), .respondBy = ahead(110 * kMinute)},
          .items = {scan("رنين مغناطيسي على الفقرات القطنية")},
-         .prescription = json::object{
-             {"doctor", "د. شريف الجمال"},
-             {"clinic", "عيادة العظام – مستشفى السلام"},
-             {"code", "ERX-558120"},
-             {"date", localDate(now)},
-             {"notes", "ألم أسفل الظهر ممتد للساق اليسرى منذ أسبوعين."},
-             {"items", json::array{json::object{{"name", "رنين مغناطيسي على الفقرات القطنية"},
-                                                {"dose", ""},
-                                                {"frequency", ""},
-                                                {"duration", ""},
-                                                {"instructions", "بدون صبغة"}}}}}},
+         .prescription = json::object{{"doctor", "د. شريف الجمال"},
+                                      {"clinic", "عيادة العظام – مستشفى السلام"},
+                                      {"code", "ERX-558120"},
+                                      {"date", localDate(now)},
+                                      {"notes", "ألم أسفل الظهر ممتد للساق اليسرى منذ أسبوعين."},
+                                      {"items", json::array{json::object{
+                                                    {"name", "رنين مغناطيسي على الفقرات القطنية"},
+                                                    {"dose", ""},
+                                                    {"frequency", ""},
+                                                    {"duration", ""},
+                                                    {"instructions", "بدون صبغة"}}}}}},
         {.key = "nour-new-typed",
          .facility = "nour",
          .status = "pending",
@@ -618,8 +629,8 @@ constexpr std::array kArrivals = {
             "أشعة مقطعية على المخ", false, "دوخة متكررة من أسبوع."},
     Arrival{"مريم فتحي", "female", "1998-11-30", "01283456109", "branch_visit",
             "سونار على البطن والحوض", false, ""},
-    Arrival{"طارق حمدي", "male", "1970-04-04", "01594567210", "home_visit",
-            "أشعة سينية على الصدر", true, "الكارنيه مرفق، برجاء مراجعته."},
+    Arrival{"طارق حمدي", "male", "1970-04-04", "01594567210", "home_visit", "أشعة سينية على الصدر",
+            true, "الكارنيه مرفق، برجاء مراجعته."},
 };
 
 }  // namespace
@@ -683,17 +694,17 @@ void seedDemoOrders(Db& db, const SeedIds& facilityIds, const SeedIds& userIds, 
         const std::int64_t orderId = insertOrder(db, d);
 
         for (const auto& f : o.files) {
-            attachToOrder(db, orderId, storeFile(db, providerId, std::nullopt, "order", f.name, now),
-                          f.kind);
+            attachToOrder(db, orderId,
+                          storeFile(db, providerId, std::nullopt, "order", f.name, now), f.kind);
         }
         for (const auto& r : o.results) {
-            const std::int64_t resultId = insertOrderResult(
-                db, orderId, r.title, userIds.at("tech@alnour.test"), now);
+            const std::int64_t resultId =
+                insertOrderResult(db, orderId, r.title, userIds.at("tech@alnour.test"), now);
             for (auto name : r.files) {
-                attachToOrder(db, orderId,
-                              storeFile(db, providerId, userIds.at("tech@alnour.test"), "result",
-                                        name, now),
-                              "result", resultId);
+                attachToOrder(
+                    db, orderId,
+                    storeFile(db, providerId, userIds.at("tech@alnour.test"), "result", name, now),
+                    "result", resultId);
             }
         }
     }
@@ -721,8 +732,8 @@ PlacedOrder placeDemoOrder(Db& db, std::optional<std::int64_t> providerId, std::
         count.step();
         const auto& t = kArrivals[static_cast<std::size_t>(count.integer(0)) % kArrivals.size()];
 
-        d.patientId = insertPatient(db, std::nullopt, "self", t.name, t.gender, t.birthDate,
-                                    t.phone, now);
+        d.patientId =
+            insertPatient(db, std::nullopt, "self", t.name, t.gender, t.birthDate, t.phone, now);
         d.contactPhone = std::string(t.phone);
         d.fulfilment = t.fulfilment;
         d.createdAt = now;
@@ -742,13 +753,14 @@ PlacedOrder placeDemoOrder(Db& db, std::optional<std::int64_t> providerId, std::
             d.notes = std::string(t.notes);
         }
         const std::int64_t id = insertOrder(db, d);
-        attachToOrder(db, id, storeFile(db, d.providerId, std::nullopt, "order",
-                                        "doctor-request.png", now),
+        attachToOrder(db, id,
+                      storeFile(db, d.providerId, std::nullopt, "order", "doctor-request.png", now),
                       "file");
         if (t.withContract) {
-            attachToOrder(db, id, storeFile(db, d.providerId, std::nullopt, "order",
-                                            "engineers-card-front.png", now),
-                          "insurance");
+            attachToOrder(
+                db, id,
+                storeFile(db, d.providerId, std::nullopt, "order", "engineers-card-front.png", now),
+                "insurance");
         }
         return PlacedOrder{id, orderCode(id), d.providerId, *d.respondBy};
     });

@@ -11,9 +11,9 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kStatuses = {
-    "pending",  "quoted",    "accepted", "preparing", "dispatched",
-    "completed", "rejected", "expired",  "cancelled"};
+constexpr std::array<std::string_view, 9> kStatuses = {"pending",   "quoted",     "accepted",
+                                                       "preparing", "dispatched", "completed",
+                                                       "rejected",  "expired",    "cancelled"};
 
 std::tm localTm(std::int64_t t) {
     const std::time_t tt = static_cast<std::time_t>(t);
@@ -178,9 +178,9 @@ json::object orderJson(Db& db, std::int64_t orderId, std::int64_t now,
     o["rejection_reason"] = optionalText(q, 13);
     o["cancelled_by"] = optionalText(q, 14);
     o["courier_id"] = q.isNull(15) ? json::value(nullptr) : json::value(q.integer(15));
-    o["courier"] = q.isNull(15) ? json::value(nullptr)
-                                : json::value(json::object{{"user_id", q.integer(15)},
-                                                           {"name", q.text(40)}});
+    o["courier"] =
+        q.isNull(15) ? json::value(nullptr)
+                     : json::value(json::object{{"user_id", q.integer(15)}, {"name", q.text(40)}});
     o["delivery_fee"] = money(q.real(16));
     o["discount"] = money(q.real(17));
     o["company_share"] = money(q.real(18));
@@ -205,9 +205,8 @@ json::object orderJson(Db& db, std::int64_t orderId, std::int64_t now,
                              {"age", q.isNull(32) ? json::value(nullptr) : ageOn(q.text(32), now)}};
         o["patient"] = std::move(patient);
     }
-    o["provider"] = json::object{{"id", q.integer(33)},   {"type", q.text(34)},
-                                 {"name", q.text(35)},    {"phone", q.text(36)},
-                                 {"city", q.text(37)},    {"area", q.text(38)},
+    o["provider"] = json::object{{"id", q.integer(33)},  {"type", q.text(34)}, {"name", q.text(35)},
+                                 {"phone", q.text(36)},  {"city", q.text(37)}, {"area", q.text(38)},
                                  {"address", q.text(39)}};
     o["reviewed"] = false;
 
@@ -259,8 +258,7 @@ json::object orderJson(Db& db, std::int64_t orderId, std::int64_t now,
 
     json::array results;
     auto res = db.query(
-        "SELECT id, title, record_date FROM order_results WHERE order_id = ? ORDER BY id",
-        orderId);
+        "SELECT id, title, record_date FROM order_results WHERE order_id = ? ORDER BY id", orderId);
     while (res.step()) {
         json::array files;
         auto f = db.query(
@@ -286,7 +284,8 @@ json::object dashboardJson(Db& db, std::int64_t providerId, std::int64_t now) {
         "SELECT "
         "COUNT(*) FILTER (WHERE status = 'pending'), "
         "COUNT(*) FILTER (WHERE status IN ('accepted','preparing','dispatched')), "
-        "COUNT(*) FILTER (WHERE status = 'completed' AND completed_at >= ?2 AND completed_at < ?3), "
+        "COUNT(*) FILTER (WHERE status = 'completed' AND completed_at >= ?2 AND completed_at < "
+        "?3), "
         "COALESCE(SUM(total + company_share) FILTER (WHERE status = 'completed' "
         "    AND completed_at >= ?2 AND completed_at < ?3), 0), "
         "COALESCE(SUM(commission) FILTER (WHERE status = 'completed' "
@@ -298,12 +297,9 @@ json::object dashboardJson(Db& db, std::int64_t providerId, std::int64_t now) {
         providerId, dayStart, dayEnd);
     q.step();
     return {
-        {"orders_pending", q.integer(0)},
-        {"orders_in_progress", q.integer(1)},
-        {"orders_completed_today", q.integer(2)},
-        {"revenue_today", money(q.real(3))},
-        {"commission_unsettled", money(q.real(4))},
-        {"appointments_today", q.integer(5)},
+        {"orders_pending", q.integer(0)},           {"orders_in_progress", q.integer(1)},
+        {"orders_completed_today", q.integer(2)},   {"revenue_today", money(q.real(3))},
+        {"commission_unsettled", money(q.real(4))}, {"appointments_today", q.integer(5)},
         {"appointments_pending", q.integer(6)},
     };
 }
@@ -327,8 +323,8 @@ std::int64_t insertOrder(Db& db, const OrderDraft& d) {
         d.contactPhone, serialized(d.address), serialized(d.contract), serialized(d.prescription),
         d.notes, d.providerNote, d.rejectionReason, d.cancelledBy, d.courierId, d.deliveryFee,
         d.discount, d.companyShare, d.total, d.paidAmount, d.refundedAmount, d.commission,
-        d.commissionSettledAt, d.createdAt, d.respondBy, d.quotedAt, d.quoteExpiresAt,
-        d.acceptedAt, d.scheduledFor, d.completedAt, d.closedAt, d.createdAt, d.demoKey);
+        d.commissionSettledAt, d.createdAt, d.respondBy, d.quotedAt, d.quoteExpiresAt, d.acceptedAt,
+        d.scheduledFor, d.completedAt, d.closedAt, d.createdAt, d.demoKey);
     insertOrderItems(db, id, d.items);
     int position = 0;
     for (const auto& [name, quantity] : d.requestItems) {

@@ -46,8 +46,7 @@ struct QuoteTotals {
     double companyShare = 0;
     double total = 0;  // what the patient pays, fee included
 };
-QuoteTotals quoteTotals(double scansTotal, double fee, double discountPercent,
-                        double coverPercent);
+QuoteTotals quoteTotals(double scansTotal, double fee, double discountPercent, double coverPercent);
 
 // Moves overdue orders to expired. Call inside a write, before answering about orders.
 void expireOverdue(Db& db, std::int64_t now);

@@ -36,7 +36,11 @@ json::Object catalogWith(double discount, double cover) {
                   {"id": 3, "name": "PET", "price": null}],
         "panels": [],
         "companies": [{"id": 9, "name": "Co", "discount_percent": %1, "cover_percent": %2}]
-    })").arg(discount).arg(cover).toUtf8())->as_object();
+    })")
+                           .arg(discount)
+                           .arg(cover)
+                           .toUtf8())
+        ->as_object();
 }
 
 DeskForm twoScans() {
@@ -177,8 +181,8 @@ class DeskScreenTest : public ::testing::Test {
             timerSourceProvider.overrideWithValue(std::shared_ptr<TimerSource>(timers)),
             ui::pluginRegistryProvider.overrideWithValue(&registry),
         });
-        run(cells::controllerOf(*scope, sessionProvider)->login("reception@alnour.test",
-                                                                "reception-1234"));
+        run(cells::controllerOf(*scope, sessionProvider)
+                ->login("reception@alnour.test", "reception-1234"));
         centre = scope->read(centreIdProvider);
         screen = new DeskScreen(*scope, router, "receptionist");
         screen->resize(800, 1200);
@@ -207,7 +211,8 @@ class DeskScreenTest : public ::testing::Test {
     QLineEdit* edit(const QString& field) { return child<ui::TextField>(field)->edit(); }
     QList<QPushButton*> results() {  // rows being replaced are hidden until deleted
         QList<QPushButton*> shown;
-        for (auto* b : child<QWidget>("lookupResults")->findChildren<QPushButton*>("lookupResult")) {
+        for (auto* b :
+             child<QWidget>("lookupResults")->findChildren<QPushButton*>("lookupResult")) {
             if (!b->isHidden()) {
                 shown << b;
             }
@@ -225,10 +230,10 @@ class DeskScreenTest : public ::testing::Test {
     }
     int visitsWith(const QString& clientRef) {
         sqlite3* db = nullptr;
-        sqlite3_open_v2(server_->dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
-                        nullptr);
+        sqlite3_open_v2(server_->dbPath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM orders WHERE client_ref = ? AND source = 'desk'",
+        sqlite3_prepare_v2(db,
+                           "SELECT COUNT(*) FROM orders WHERE client_ref = ? AND source = 'desk'",
                            -1, &st, nullptr);
         const QByteArray ref = clientRef.toUtf8();
         sqlite3_bind_text(st, 1, ref.constData(), -1, SQLITE_TRANSIENT);

@@ -142,11 +142,13 @@ std::optional<double> number(const json::object& body, std::string_view key) {
         return std::nullopt;
     }
     if (!it->value().is_number()) {
-        throw HttpError{422, "قيمة غير صحيحة.", json::object{{key, json::array{"يجب أن يكون رقمًا."}}}};
+        throw HttpError{422, "قيمة غير صحيحة.",
+                        json::object{{key, json::array{"يجب أن يكون رقمًا."}}}};
     }
     const double v = it->value().to_number<double>();
     if (!std::isfinite(v)) {
-        throw HttpError{422, "قيمة غير صحيحة.", json::object{{key, json::array{"يجب أن يكون رقمًا."}}}};
+        throw HttpError{422, "قيمة غير صحيحة.",
+                        json::object{{key, json::array{"يجب أن يكون رقمًا."}}}};
     }
     return v;
 }
@@ -166,11 +168,13 @@ std::vector<std::int64_t> ids(const json::object& body, std::string_view key) {
         return out;
     }
     if (!it->value().is_array()) {
-        throw HttpError{422, "قائمة غير صحيحة.", json::object{{key, json::array{"يجب أن تكون قائمة أرقام."}}}};
+        throw HttpError{422, "قائمة غير صحيحة.",
+                        json::object{{key, json::array{"يجب أن تكون قائمة أرقام."}}}};
     }
     for (const json::value& v : it->value().as_array()) {
         if (!v.is_int64() && !v.is_uint64()) {
-            throw HttpError{422, "قائمة غير صحيحة.", json::object{{key, json::array{"يجب أن تكون قائمة أرقام."}}}};
+            throw HttpError{422, "قائمة غير صحيحة.",
+                            json::object{{key, json::array{"يجب أن تكون قائمة أرقام."}}}};
         }
         out.push_back(v.to_number<std::int64_t>());
     }
@@ -192,7 +196,8 @@ void saveVisit(Call& call) {
     const json::object& body = call.jsonObject();
     const std::string clientRef = text(body, "client_ref");
     if (clientRef.empty() || clientRef.size() > 100) {
-        throw HttpError{422, "مرجع الطلب مطلوب.", json::object{{"client_ref", json::array{"مطلوب."}}}};
+        throw HttpError{422, "مرجع الطلب مطلوب.",
+                        json::object{{"client_ref", json::array{"مطلوب."}}}};
     }
     auto& db = call.app.db;
     const std::int64_t now = call.app.clock.now();
@@ -304,7 +309,8 @@ void saveVisit(Call& call) {
                 const std::time_t t = static_cast<std::time_t>(now);
                 std::tm local{};
                 localtime_r(&t, &local);
-                const bool years = text(body, "age_unit").empty() || text(body, "age_unit") == "years";
+                const bool years =
+                    text(body, "age_unit").empty() || text(body, "age_unit") == "years";
                 std::ostringstream s;
                 s << (local.tm_year + 1900 - (years ? static_cast<int>(*age) : 0)) << "-01-01";
                 birth = s.str();
@@ -323,11 +329,11 @@ void saveVisit(Call& call) {
             "INSERT INTO orders (provider_id, code, type, source, status, fulfilment, patient_id, "
             "contact_phone, referred_by, client_ref, discount, company_share, total, paid_amount, "
             "created_at, accepted_at, updated_at, updated_by) "
-            "VALUES (?, 'pending-code', 'radiology', 'desk', 'accepted', 'branch_visit', ?,?,?,?,?,?,"
+            "VALUES (?, 'pending-code', 'radiology', 'desk', 'accepted', 'branch_visit', "
+            "?,?,?,?,?,?,"
             "?,?,?,?,?,?)",
-            provider, patientId, phone,
-            referred.empty() ? std::nullopt : std::optional(referred), clientRef,
-            std::round(discount * 100) / 100, std::round(companyShare * 100) / 100,
+            provider, patientId, phone, referred.empty() ? std::nullopt : std::optional(referred),
+            clientRef, std::round(discount * 100) / 100, std::round(companyShare * 100) / 100,
             std::round(total * 100) / 100, paid, now, now, now, call.userId());
         const std::int64_t orderId = db.lastInsertId();
         db.run("UPDATE orders SET code = ? WHERE id = ?", orderCode(orderId), orderId);
@@ -346,11 +352,11 @@ void saveVisit(Call& call) {
                 extras[key] = it->value();
             }
         }
-        db.run("INSERT INTO desk_visits (order_id, company_id, member_no, extras) VALUES (?,?,?,?)",
-               orderId, companyId,
-               text(body, "member_no").empty() ? std::nullopt
-                                               : std::optional(text(body, "member_no")),
-               json::serialize(extras));
+        db.run(
+            "INSERT INTO desk_visits (order_id, company_id, member_no, extras) VALUES (?,?,?,?)",
+            orderId, companyId,
+            text(body, "member_no").empty() ? std::nullopt : std::optional(text(body, "member_no")),
+            json::serialize(extras));
         if (paid > 0) {
             db.run(
                 "INSERT INTO desk_payments (order_id, amount, method, created_by, created_at) "
@@ -386,12 +392,23 @@ std::string escapeHtml(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -463,8 +480,9 @@ void receipt(Call& call) {
         return h.str();
     });
     call.res.status = 200;
-    call.res.set_header("Content-Security-Policy",
-                        "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'");
+    call.res.set_header(
+        "Content-Security-Policy",
+        "default-src 'none'; style-src 'unsafe-inline'; script-src 'unsafe-inline'");
     call.res.set_header("X-Content-Type-Options", "nosniff");
     call.res.set_header("Cache-Control", "private, no-store");
     call.res.set_header("Referrer-Policy", "no-referrer");

@@ -387,8 +387,8 @@ QuoteRequest readQuote(Call& call) {
                 errors.add(key + ".name", "يجب أن يكون لكل صنف اسم.");
             }
             if (auto* qty = item.if_contains("quantity"); qty && !qty->is_null()) {
-                const auto n = qty->is_number() ? std::optional(qty->to_number<double>())
-                                                : std::nullopt;
+                const auto n =
+                    qty->is_number() ? std::optional(qty->to_number<double>()) : std::nullopt;
                 if (!n || *n != std::floor(*n) || *n < 1 || *n > 100) {
                     errors.add(key + ".quantity", "الكمية غير صحيحة.");
                 } else {
@@ -420,8 +420,8 @@ QuoteRequest readQuote(Call& call) {
             }
             q.lines.push_back(std::move(line));
         }
-        const bool anyAvailable = std::any_of(q.lines.begin(), q.lines.end(),
-                                              [](const auto& l) { return l.available; });
+        const bool anyAvailable =
+            std::any_of(q.lines.begin(), q.lines.end(), [](const auto& l) { return l.available; });
         if (!q.lines.empty() && !anyAvailable) {
             errors.add("items", "يجب أن يكون هناك صنف متاح على الأقل، أو ارفض الطلب.");
         }
@@ -440,16 +440,16 @@ QuoteRequest readQuote(Call& call) {
         }
     }
     if (auto* contract = body.if_contains("contract"); contract && !contract->is_null()) {
-        const auto* decision = contract->is_object() ? contract->as_object().if_contains("decision")
-                                                     : nullptr;
+        const auto* decision =
+            contract->is_object() ? contract->as_object().if_contains("decision") : nullptr;
         if (decision && decision->is_string() &&
             (decision->as_string() == "accept" || decision->as_string() == "reject")) {
             q.decision = std::string(decision->as_string());
         } else {
             errors.add("contract.decision", "راجع الكارنيه واختر قبول التعاقد أو رفضه.");
         }
-        if (auto* note = contract->is_object() ? contract->as_object().if_contains("note")
-                                               : nullptr;
+        if (auto* note =
+                contract->is_object() ? contract->as_object().if_contains("note") : nullptr;
             note && note->is_string()) {
             q.decisionNote = trim(note->as_string());
             if (utf8Length(q.decisionNote) > 200) {
