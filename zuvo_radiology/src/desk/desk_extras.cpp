@@ -27,15 +27,14 @@ namespace zuvo::desk {
 void DeskExtrasController::update(const std::function<void(DeskExtras&)>& change) {
     DeskExtras before = state_;
     change(state_);
-    const bool same = before.ageUnit == state_.ageUnit && before.nationalId == state_.nationalId &&
-                      before.email == state_.email && before.address == state_.address &&
-                      before.salesRep == state_.salesRep && before.employer == state_.employer &&
-                      before.discountCard == state_.discountCard &&
-                      before.readyAt == state_.readyAt &&
-                      before.resultDelivery == state_.resultDelivery &&
-                      before.heardFrom == state_.heardFrom &&
-                      before.companyGrade == state_.companyGrade &&
-                      before.referralLetter == state_.referralLetter;
+    const bool same =
+        before.ageUnit == state_.ageUnit && before.nationalId == state_.nationalId &&
+        before.email == state_.email && before.address == state_.address &&
+        before.salesRep == state_.salesRep && before.employer == state_.employer &&
+        before.discountCard == state_.discountCard && before.readyAt == state_.readyAt &&
+        before.resultDelivery == state_.resultDelivery && before.heardFrom == state_.heardFrom &&
+        before.companyGrade == state_.companyGrade &&
+        before.referralLetter == state_.referralLetter;
     if (!same) {
         emit changed();
     }
@@ -46,19 +45,7 @@ void DeskExtrasController::clear() {
     emit changed();
 }
 
-namespace {
-
-QToolButton* chip(const QString& label, const QString& objectName) {
-    auto* b = new QToolButton;
-    b->setText(label);
-    b->setObjectName(objectName);
-    b->setCheckable(true);
-    b->setProperty("kind", "chip");
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 AgeUnitPicker::AgeUnitPicker(DeskExtrasController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller), group_(new QButtonGroup(this)) {
@@ -67,8 +54,8 @@ AgeUnitPicker::AgeUnitPicker(DeskExtrasController* controller, QWidget* parent)
     row->setSpacing(0);
     group_->setExclusive(true);
     for (const Choice& unit : kAgeUnits) {
-        auto* b = chip(QString::fromUtf8(unit.label),
-                       QStringLiteral("ageUnit-") + QString::fromUtf8(unit.key));
+        auto* b = ui::choiceChip(QString::fromUtf8(unit.label),
+                                 QStringLiteral("ageUnit-") + QString::fromUtf8(unit.key));
         b->setProperty("key", QString::fromUtf8(unit.key));
         group_->addButton(b);
         row->addWidget(b);
@@ -87,7 +74,7 @@ void AgeUnitPicker::sync() {
     }
 }
 
-QLineEdit* DeskExtrasFields::bound(const QString& objectName, QString DeskExtras::* field) {
+QLineEdit* DeskExtrasFields::bound(const QString& objectName, QString DeskExtras::*field) {
     auto* edit = new QLineEdit;
     edit->setObjectName(objectName);
     edit->setText(controller_->state().*field);
@@ -115,8 +102,10 @@ DeskExtrasFields::DeskExtrasFields(DeskExtrasController* controller,
         const json::Array* grades = json::array(*company_, "grades");
         if (grades && !grades->empty()) {
             grade_ = new QComboBox;
-            grade_->setObjectName(QStringLiteral("grade-%1").arg(
-                json::textForm(company_->contains("id") ? company_->at("id") : json::Value())));
+            grade_->setObjectName(
+                QStringLiteral("grade-%1")
+                    .arg(json::textForm(company_->contains("id") ? company_->at("id")
+                                                                 : json::Value())));
             grade_->addItem(QString(), QVariant());
             for (const json::Value& g : *grades) {
                 if (!g.is_object()) {
@@ -174,9 +163,8 @@ DeskExtrasFields::DeskExtrasFields(DeskExtrasController* controller,
     readyButton_->setObjectName(QStringLiteral("readyAtClear"));
     readyButton_->setIcon(ui::icon(QStringLiteral("close"), ui::colors::red, 18));
     readyButton_->setToolTip(QStringLiteral("تلقائي"));
-    connect(readyButton_, &QToolButton::clicked, this, [this] {
-        controller_->update([](DeskExtras& e) { e.readyAt.reset(); });
-    });
+    connect(readyButton_, &QToolButton::clicked, this,
+            [this] { controller_->update([](DeskExtras& e) { e.readyAt.reset(); }); });
     ready->addWidget(readyButton_);
     ready->addWidget(pick);
     column->addLayout(ready);
@@ -185,8 +173,8 @@ DeskExtrasFields::DeskExtrasFields(DeskExtrasController* controller,
     deliveryRow->addWidget(new QLabel(QStringLiteral("التسليم: ")));
     delivery_ = new QButtonGroup(this);
     for (const Choice& d : kResultDeliveries) {
-        auto* b = chip(QString::fromUtf8(d.label),
-                       QStringLiteral("delivery-") + QString::fromUtf8(d.key));
+        auto* b = ui::choiceChip(QString::fromUtf8(d.label),
+                                 QStringLiteral("delivery-") + QString::fromUtf8(d.key));
         b->setProperty("key", QString::fromUtf8(d.key));
         delivery_->addButton(b);
         deliveryRow->addWidget(b);
@@ -202,8 +190,8 @@ DeskExtrasFields::DeskExtrasFields(DeskExtrasController* controller,
     moreToggle_->setObjectName(QStringLiteral("extrasMore"));
     moreToggle_->setCheckable(true);
     moreToggle_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    moreToggle_->setText(QStringLiteral(
-        "بيانات إضافية\nالرقم القومي، العنوان، البريد، وسيلة المعرفة، المندوب"));
+    moreToggle_->setText(
+        QStringLiteral("بيانات إضافية\nالرقم القومي، العنوان، البريد، وسيلة المعرفة، المندوب"));
     column->addWidget(moreToggle_);
     more_ = new QWidget;
     auto* moreColumn = new QVBoxLayout(more_);

@@ -56,16 +56,6 @@ void clearLayout(QLayout* layout) {
     }
 }
 
-QToolButton* choiceChip(const QString& label, const QString& objectName) {
-    auto* b = new QToolButton;
-    b->setText(label);
-    b->setObjectName(objectName);
-    b->setCheckable(true);
-    b->setProperty("kind", "chip");
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 // A simple page for a role that has no desk, or for the doctor until the worklist arrives.
 QWidget* noticePage(const QString& title, const QString& text, const QString& objectName) {
     auto* page = new QWidget;
@@ -169,9 +159,8 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     bar->addAction(clearButton);
     outer->addWidget(bar);
 
-    const auto shortcuts = deskShortcuts(role, [&router](const QString& target) {
-        return router.hasRoute(target);
-    });
+    const auto shortcuts =
+        deskShortcuts(role, [&router](const QString& target) { return router.hasRoute(target); });
     if (!shortcuts.empty()) {
         auto* strip = new QScrollArea;
         strip->setObjectName(QStringLiteral("deskShortcuts"));
@@ -229,8 +218,8 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     gender_ = new QButtonGroup(this);
     gender_->setExclusive(false);  // no choice is allowed too
     for (const auto& [key, label] : {std::pair{"male", "ذكر"}, std::pair{"female", "أنثى"}}) {
-        auto* b = choiceChip(QString::fromUtf8(label),
-                             QStringLiteral("gender-") + QString::fromUtf8(key));
+        auto* b = ui::choiceChip(QString::fromUtf8(label),
+                                 QStringLiteral("gender-") + QString::fromUtf8(key));
         b->setProperty("key", QString::fromUtf8(key));
         gender_->addButton(b);
         ageRow->addWidget(b, 0, Qt::AlignBottom);
@@ -345,17 +334,16 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     auto* methodRow = new QHBoxLayout;
     methods_ = new QButtonGroup(this);
     for (const Choice& m : kPaymentMethods) {
-        auto* b = choiceChip(QString::fromUtf8(m.label),
-                             QStringLiteral("method-") + QString::fromUtf8(m.key));
+        auto* b = ui::choiceChip(QString::fromUtf8(m.label),
+                                 QStringLiteral("method-") + QString::fromUtf8(m.key));
         b->setProperty("key", QString::fromUtf8(m.key));
         b->setChecked(form_.method == QLatin1String(m.key));
         methods_->addButton(b);
         methodRow->addWidget(b);
     }
     methodRow->addStretch();
-    connect(methods_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* b) {
-        form_.method = b->property("key").toString();
-    });
+    connect(methods_, &QButtonGroup::buttonClicked, this,
+            [this](QAbstractButton* b) { form_.method = b->property("key").toString(); });
     column->addLayout(methodRow);
 
     total_ = ui::text(QString(), 1.25, QFont::DemiBold, ui::colors::navy);
@@ -401,8 +389,7 @@ DeskScreen::DeskScreen(cells::Scope& scope, ui::Router& router, const QString& r
     refreshTotal();
     ui::watch<cells::AsyncValue<json::Object>>(
         this, scope_, _catalogProvider, [this](const cells::AsyncValue<json::Object>& value) {
-            view_->setValue<json::Object>(value,
-                                          [this](const json::Object& c) { setCatalog(c); });
+            view_->setValue<json::Object>(value, [this](const json::Object& c) { setCatalog(c); });
         });
 }
 
@@ -638,9 +625,8 @@ void DeskScreen::scheduleLookup(const QString& text) {
     }
     const QString query = asciiDigits(q);
     lookupTimer_ = timers_->start(400, [this, query] {
-        [](QPointer<DeskScreen> self, QString q) -> QCoro::Task<void> {
-            co_await self->lookup(q);
-        }(this, query);
+        [](QPointer<DeskScreen> self, QString q) -> QCoro::Task<void> { co_await self->lookup(q); }(
+                                                     this, query);
     });
 }
 
@@ -749,8 +735,8 @@ QCoro::Task<void> DeskScreen::save() {
 }
 
 void DeskScreen::openSaved(json::Object order) {
-    const QString id = json::find(order, "id") ? json::textForm(*json::find(order, "id"))
-                                                : QString();
+    const QString id =
+        json::find(order, "id") ? json::textForm(*json::find(order, "id")) : QString();
     auto* dialog = new QDialog(window());
     dialog->setObjectName(QStringLiteral("deskSavedDialog"));
     dialog->setLayoutDirection(Qt::RightToLeft);
@@ -767,8 +753,8 @@ void DeskScreen::openSaved(json::Object order) {
         const json::Value* v = json::find(order, key);
         return v ? json::textForm(*v) : QString();
     };
-    auto* summary = new QLabel(QStringLiteral("الإجمالي %1 ج · المدفوع %2 ج")
-                                   .arg(sent("total"), sent("paid_amount")));
+    auto* summary = new QLabel(
+        QStringLiteral("الإجمالي %1 ج · المدفوع %2 ج").arg(sent("total"), sent("paid_amount")));
     summary->setObjectName(QStringLiteral("savedSummary"));
     layout->addWidget(summary);
     auto* buttons = new QHBoxLayout;
@@ -804,7 +790,8 @@ void DeskScreen::openSaved(json::Object order) {
 }
 
 void DeskScreen::clear() {
-    for (ui::TextField* f : {name_, phone_, age_, referred_, discount_, paid_, search_, memberNo_}) {
+    for (ui::TextField* f :
+         {name_, phone_, age_, referred_, discount_, paid_, search_, memberNo_}) {
         f->setValue(QString());
     }
     form_.tests = {};

@@ -138,6 +138,16 @@ QFrame* divider(Qt::Orientation orientation) {
     return line;
 }
 
+QToolButton* choiceChip(const QString& label, const QString& objectName) {
+    auto* b = new QToolButton;
+    b->setText(label);
+    b->setObjectName(objectName);
+    b->setCheckable(true);
+    b->setProperty("kind", "chip");
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
 QWidget* refreshButton(QWidget* owner, std::function<void()> action) {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("refreshButton"));

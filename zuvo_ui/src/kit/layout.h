@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 #include <functional>
 
@@ -45,6 +46,10 @@ QLabel* text(const QString& s, qreal scale = 1.0, int weight = -1, const QColor&
 QLabel* muted(const QString& s, QWidget* parent = nullptr);
 QLabel* iconBadge(const QString& iconName, const QColor& color, int size);
 QFrame* divider(Qt::Orientation orientation = Qt::Horizontal);
+
+// A checkable choice chip (age unit, gender, payment method…); the style sheet marks the chosen
+// one.
+QToolButton* choiceChip(const QString& label, const QString& objectName);
 
 // The desktop's pull-to-refresh: a refresh button for the title bar, and F5 within owner.
 QWidget* refreshButton(QWidget* owner, std::function<void()> action);

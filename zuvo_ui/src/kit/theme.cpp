@@ -103,6 +103,8 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QTabBar::tab { padding: 8px 16px; color: %MUTED%; border: none; background: transparent; }
 QTabBar::tab:selected { color: %TEAL%; border-bottom: 2px solid %TEAL%; font-weight: 600; }
 QToolButton:checked { background: transparent; }
+QToolButton[kind="chip"] { border: 1px solid %OUTLINE%; border-radius: 12px; padding: 6px 12px; color: %TEXT%; }
+QToolButton[kind="chip"]:checked { background: %TEAL%; border-color: %TEAL%; color: white; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 )");
     const QColor hover =
