@@ -1,8 +1,13 @@
-// The module's exported entry point lives in the library; this file only pulls it in.
+// The module's exported entry point. It lives in the shared library itself (not in the static
+// library it links), so an optimised build cannot drop it.
+#include <QWidget>
+
+#include "module.h"
 #include "zuvo/runtime/module.h"
 
-class QWidget;
-extern "C" QWidget* zuvo_module_main(const zuvo::runtime::ModuleContext* context);
-
-// Keeps the entry point referenced so the linker takes it from the static library.
-[[maybe_unused]] static const auto kEntry = &zuvo_module_main;
+extern "C" Q_DECL_EXPORT QWidget* zuvo_module_main(const zuvo::runtime::ModuleContext* context) {
+    if (!context) {
+        return nullptr;
+    }
+    return zuvo::startModule(context->arguments, context->assetsDir, context->plugins);
+}

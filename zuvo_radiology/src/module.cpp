@@ -53,10 +53,3 @@ QWidget* startModule(const QStringList& arguments, const QString& assetsDir,
 }
 
 }  // namespace zuvo
-
-extern "C" Q_DECL_EXPORT QWidget* zuvo_module_main(const zuvo::runtime::ModuleContext* context) {
-    if (!context) {
-        return nullptr;
-    }
-    return zuvo::startModule(context->arguments, context->assetsDir, context->plugins);
-}
