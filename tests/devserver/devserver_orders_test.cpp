@@ -106,8 +106,8 @@ class OrdersApi : public ::testing::Test {
 
     json::array orders(const std::string& statuses, std::int64_t facility = 0,
                        const std::string& token = owner) {
-        auto a = http->get(base(facility ? facility : nour) + "/orders?status=" + statuses + "&page=1",
-                           token);
+        auto a = http->get(
+            base(facility ? facility : nour) + "/orders?status=" + statuses + "&page=1", token);
         EXPECT_EQ(a.status, 200) << a.raw;
         return a.status == 200 ? a.object().at("data").as_array() : json::array{};
     }
@@ -446,8 +446,7 @@ TEST_F(OrdersApi, RejectKeepsTheTrimmedReasonOrNone) {
         SCOPED_TRACE(reason);
         ASSERT_EQ(command({"--new-order"}).exitCode, 0);
         const std::int64_t id = orders("pending").at(0).at("id").as_int64();
-        auto a = act(id, "reject",
-                     *reason ? json::object{{"reason", reason}} : json::object{});
+        auto a = act(id, "reject", *reason ? json::object{{"reason", reason}} : json::object{});
         ASSERT_EQ(a.status, 200) << a.raw;
         const auto& o = a.object().at("data").as_object();
         EXPECT_EQ(o.at("status"), "rejected");
@@ -513,8 +512,9 @@ TEST_F(OrdersApi, CancelRefundsWhatWasPaidAtTheCounter) {
 
     for (const char* status : {"pending", "completed", "cancelled"}) {
         SCOPED_TRACE(status);
-        EXPECT_EQ(act(orders(status).at(0).at("id").as_int64(), "cancel", {{"reason", "سبب"}}).status,
-                  422);
+        EXPECT_EQ(
+            act(orders(status).at(0).at("id").as_int64(), "cancel", {{"reason", "سبب"}}).status,
+            422);
     }
 }
 
@@ -605,7 +605,8 @@ TEST_F(OrdersApi, ResultUploadKeepsTheFilesOnTheOrder) {
     const std::string expected[] = {pdf, png};
     for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(files[i].at("kind"), "result");
-        auto file = http->get("/attachments/" + std::to_string(files[i].at("id").as_int64()), doctor);
+        auto file =
+            http->get("/attachments/" + std::to_string(files[i].at("id").as_int64()), doctor);
         ASSERT_EQ(file.status, 200);
         EXPECT_EQ(file.raw, expected[i]);
     }
@@ -617,11 +618,12 @@ TEST_F(OrdersApi, ResultUploadKeepsTheFilesOnTheOrder) {
     EXPECT_EQ(show(id).at("status"), "completed");
 
     const std::int64_t pending = orders("pending").at(0).at("id").as_int64();
-    EXPECT_EQ(http->postForm(base(nour) + "/orders/" + std::to_string(pending) + "/results",
-                             {part("title", "تقرير"), part("files[]", pdf, "r.pdf", "application/pdf")},
-                             owner)
-                  .status,
-              422);
+    EXPECT_EQ(
+        http->postForm(base(nour) + "/orders/" + std::to_string(pending) + "/results",
+                       {part("title", "تقرير"), part("files[]", pdf, "r.pdf", "application/pdf")},
+                       owner)
+            .status,
+        422);
 }
 
 TEST_F(OrdersApi, DemoCommandsActAsThePatient) {
@@ -699,8 +701,10 @@ TEST_F(DemoStore, RestartMakesUntouchedDemoOrdersFreshAgain) {
         zuvo::devserver::Db db(server->dbPath().toStdString());
         db.write([&] {
             db.run(
-                "UPDATE orders SET created_at = created_at - 86400, respond_by = respond_by - 86400, "
-                "quote_expires_at = quote_expires_at - 86400, scheduled_for = scheduled_for - 86400, "
+                "UPDATE orders SET created_at = created_at - 86400, respond_by = respond_by - "
+                "86400, "
+                "quote_expires_at = quote_expires_at - 86400, scheduled_for = scheduled_for - "
+                "86400, "
                 "quoted_at = quoted_at - 86400, completed_at = completed_at - 86400");
         });
     }

@@ -38,8 +38,7 @@ QUrl whatsAppLink(const QString& phone, const QString& text) {
     QUrl url(ZuvoConfig::whatsAppUrl() + QLatin1Char('/') + digits);
     QUrlQuery query;
     // Fully encoded so that "&", "+" and "#" in the message stay part of it.
-    query.addQueryItem(QStringLiteral("text"),
-                       QString::fromLatin1(QUrl::toPercentEncoding(text)));
+    query.addQueryItem(QStringLiteral("text"), QString::fromLatin1(QUrl::toPercentEncoding(text)));
     url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
 }

@@ -14,7 +14,7 @@
 namespace zuvo {
 
 class AuthRepository {
-public:
+  public:
     AuthRepository(std::shared_ptr<ApiClient> client, QString deviceName);
 
     QCoro::Task<AuthSession> login(QString email, QString password);
@@ -23,7 +23,7 @@ public:
     QCoro::Task<json::Object> forgotPassword(QString email);
     QCoro::Task<json::Object> resetPassword(QString code, QString email, QString password);
 
-private:
+  private:
     std::shared_ptr<ApiClient> client_;
     QString deviceName_;
 };
@@ -51,7 +51,7 @@ struct StaffSessionConfig {
 };
 
 class StaffSessionNotifier final : public cells::Controller<StaffSession> {
-public:
+  public:
     static const QString kConnectionMessage;  // a restore that could not reach the server
 
     StaffSessionNotifier(cells::Ref ref, StaffSessionConfig config);
@@ -67,7 +67,7 @@ public:
 
     const StaffSessionConfig& config() const { return config_; }
 
-private:
+  private:
     QCoro::Task<void> _restore();
     bool _open(const AppUser& user, std::optional<qint64> preferredId);
     std::shared_ptr<AuthRepository> repository();

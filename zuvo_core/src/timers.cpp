@@ -65,13 +65,12 @@ void ManualTimers::advance(int ms) {
 }
 
 int ManualTimers::pending() const {
-    return int(std::count_if(entries_.begin(), entries_.end(),
-                             [](const Entry& e) { return *e.alive; }));
+    return int(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return *e.alive; }));
 }
 
 const cells::Cell<std::shared_ptr<TimerSource>> timerSourceProvider(
-    "timerSourceProvider", [](cells::Ref&) -> std::shared_ptr<TimerSource> {
-        return std::make_shared<QtTimers>();
-    });
+    "timerSourceProvider",
+    [](cells::Ref&) -> std::shared_ptr<TimerSource> { return std::make_shared<QtTimers>(); });
 
 }  // namespace zuvo

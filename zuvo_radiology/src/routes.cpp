@@ -155,24 +155,29 @@ void addGateRoutes(ui::Router& router, cells::Scope& scope) {
 void addOrderRoutes(ui::Router& router, cells::Scope& scope) {
     cells::Scope* sc = &scope;
     ui::Router* r = &router;
-    router.addRoute(QStringLiteral("/orders/:id"), [sc, r](const ui::RouteState& state) -> QWidget* {
-        const qint64 id = state.params.value(QStringLiteral("id"));
-        // The imaging page is offered to the roles that work with images, once it exists.
-        ui::ProviderOrderScreen::ImagingAction imaging;
-        const StaffSession s = sc->read(sessionProvider);
-        const QStringList imagingRoles = {QStringLiteral("owner"), QStringLiteral("manager"),
-                                          QStringLiteral("technician"), QStringLiteral("doctor")};
-        if (s.current && imagingRoles.contains(s.current->role) &&
-            r->hasRoute(QStringLiteral("/imaging/%1").arg(id))) {
-            imaging = [r](qint64 orderId) { r->push(QStringLiteral("/imaging/%1").arg(orderId)); };
-        }
-        return new ui::ProviderOrderScreen(*sc, *r, sc->read(ordersContextProvider), id, nullptr,
-                                           imaging);
-    });
-    router.addRoute(QStringLiteral("/orders/:id/quote"), [sc, r](const ui::RouteState& state) -> QWidget* {
-        return new ui::ProviderQuoteScreen(*sc, *r, sc->read(ordersContextProvider),
-                                           state.params.value(QStringLiteral("id")));
-    });
+    router.addRoute(
+        QStringLiteral("/orders/:id"), [sc, r](const ui::RouteState& state) -> QWidget* {
+            const qint64 id = state.params.value(QStringLiteral("id"));
+            // The imaging page is offered to the roles that work with images, once it exists.
+            ui::ProviderOrderScreen::ImagingAction imaging;
+            const StaffSession s = sc->read(sessionProvider);
+            const QStringList imagingRoles = {QStringLiteral("owner"), QStringLiteral("manager"),
+                                              QStringLiteral("technician"),
+                                              QStringLiteral("doctor")};
+            if (s.current && imagingRoles.contains(s.current->role) &&
+                r->hasRoute(QStringLiteral("/imaging/%1").arg(id))) {
+                imaging = [r](qint64 orderId) {
+                    r->push(QStringLiteral("/imaging/%1").arg(orderId));
+                };
+            }
+            return new ui::ProviderOrderScreen(*sc, *r, sc->read(ordersContextProvider), id,
+                                               nullptr, imaging);
+        });
+    router.addRoute(
+        QStringLiteral("/orders/:id/quote"), [sc, r](const ui::RouteState& state) -> QWidget* {
+            return new ui::ProviderQuoteScreen(*sc, *r, sc->read(ordersContextProvider),
+                                               state.params.value(QStringLiteral("id")));
+        });
 }
 
 QWidget* todayPage(cells::Scope& scope, ui::Router& router) {

@@ -108,7 +108,8 @@ void check(const json::Object& o, std::string_view key, bool (json::Value::*is)(
            const char* record) {
     const json::Value* v = json::find(o, key);
     if (v && !(v->*is)()) {
-        throw RecordError(std::string(record) + ": \"" + std::string(key) + "\" has the wrong type");
+        throw RecordError(std::string(record) + ": \"" + std::string(key) +
+                          "\" has the wrong type");
     }
 }
 
@@ -116,7 +117,8 @@ void check(const json::Object& o, std::string_view key, bool (json::Value::*is)(
 
 Membership Membership::fromJson(const json::Object& o) {
     Membership m;
-    if (const json::Value* id = json::find(o, "member_id"); id && (id->is_int64() || id->is_uint64())) {
+    if (const json::Value* id = json::find(o, "member_id");
+        id && (id->is_int64() || id->is_uint64())) {
         m.memberId = requireInt(o, "member_id", "membership");
     }
     const json::Value* invited = json::find(o, "invited");
@@ -148,9 +150,9 @@ bool Membership::canAny(const QStringList& wanted) const {
 
 QString Membership::roleLabel() const {
     static const std::pair<const char*, const char*> labels[] = {
-        {"owner", "مالك"},          {"manager", "مدير"},    {"doctor", "طبيب"},
+        {"owner", "مالك"},           {"manager", "مدير"},     {"doctor", "طبيب"},
         {"receptionist", "استقبال"}, {"pharmacist", "صيدلي"}, {"cashier", "كاشير"},
-        {"technician", "فني"},      {"delivery", "مندوب"},
+        {"technician", "فني"},       {"delivery", "مندوب"},
     };
     for (const auto& [key, label] : labels) {
         if (role == QLatin1String(key)) {

@@ -96,7 +96,9 @@ struct Membership {
     }
     bool isOwner() const { return role == QLatin1String("owner"); }
     bool canManage() const { return isOwner() || role == QLatin1String("manager"); }
-    bool can(const QString& permission) const { return isOwner() || permissions.contains(permission); }
+    bool can(const QString& permission) const {
+        return isOwner() || permissions.contains(permission);
+    }
     bool canAny(const QStringList& wanted) const;
     QString roleLabel() const;
 

@@ -62,7 +62,7 @@ class DeskExtrasFields final : public QWidget {
   private:
     void sync();
     void pickReadyTime();
-    QLineEdit* bound(const QString& objectName, QString DeskExtras::* field);
+    QLineEdit* bound(const QString& objectName, QString DeskExtras::*field);
 
     DeskExtrasController* controller_;
     std::optional<json::Object> company_;

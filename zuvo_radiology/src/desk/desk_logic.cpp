@@ -112,16 +112,19 @@ bool matchesSearch(const json::Object& item, const QString& search) {
 }
 
 const std::vector<Choice> kPaymentMethods = {
-    {"cash", "نقدًا"}, {"card", "بطاقة"}, {"instapay", "إنستاباي"},
+    {"cash", "نقدًا"},    {"card", "بطاقة"},      {"instapay", "إنستاباي"},
     {"wallet", "محفظة"}, {"bank", "تحويل بنكي"},
 };
 const std::vector<Choice> kResultDeliveries = {
-    {"pickup", "من الفرع"}, {"whatsapp", "واتساب"}, {"email", "بريد إلكتروني"},
+    {"pickup", "من الفرع"},
+    {"whatsapp", "واتساب"},
+    {"email", "بريد إلكتروني"},
     {"app", "تطبيق زوفو"},
 };
 const std::vector<Choice> kHeardFrom = {
-    {"doctor", "طبيب"}, {"facebook", "فيسبوك"}, {"friend", "صديق أو قريب"}, {"ad", "إعلان"},
-    {"passing", "مرّ على المكان"}, {"company", "جهة العمل"}, {"other", "أخرى"},
+    {"doctor", "طبيب"}, {"facebook", "فيسبوك"},       {"friend", "صديق أو قريب"},
+    {"ad", "إعلان"},    {"passing", "مرّ على المكان"}, {"company", "جهة العمل"},
+    {"other", "أخرى"},
 };
 const std::vector<Choice> kAgeUnits = {{"years", "سنة"}, {"months", "شهر"}, {"days", "يوم"}};
 

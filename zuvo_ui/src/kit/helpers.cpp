@@ -2,6 +2,7 @@
 
 #include "api/await_reply.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGraphicsPixmapItem>
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <qcoro/qcoronetworkreply.h>
 
 #include "api/api_exception.h"
 #include "api/zuvo_config.h"
@@ -123,8 +123,8 @@ void AuthImage::paintEvent(QPaintEvent*) {
     p.setClipPath(clip);
     p.fillRect(rect(), kTileGrey);
     if (state_ == State::loaded) {
-        const QPixmap scaled = image_.scaled(size(), Qt::KeepAspectRatioByExpanding,
-                                             Qt::SmoothTransformation);
+        const QPixmap scaled =
+            image_.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
     } else if (state_ == State::broken) {
         const int s = std::max(16, side_ / 3);
@@ -179,8 +179,9 @@ AuthFileTile::AuthFileTile(cells::Scope& scope, qint64 attachmentId, const QStri
     icon->setPixmap(iconPixmap(QStringLiteral("description"), QColor(0x6B, 0x75, 0x80),
                                std::max(16, side / 3)));
     icon->setAlignment(Qt::AlignCenter);
-    auto* word = new QLabel(contentType == QLatin1String("application/pdf") ? QStringLiteral("PDF")
-                                                                             : QStringLiteral("ملف"));
+    auto* word =
+        new QLabel(contentType == QLatin1String("application/pdf") ? QStringLiteral("PDF")
+                                                                   : QStringLiteral("ملف"));
     word->setObjectName(QStringLiteral("fileKind"));
     word->setAlignment(Qt::AlignCenter);
     layout->addStretch();
@@ -330,8 +331,8 @@ class FieldsDialog final : public QDialog {
 
 }  // namespace
 
-QCoro::Task<std::optional<FieldValues>> askFields(QWidget* context, FieldList fields,
-                                                  QString title, AskFieldsOptions options) {
+QCoro::Task<std::optional<FieldValues>> askFields(QWidget* context, FieldList fields, QString title,
+                                                  AskFieldsOptions options) {
     QPointer<FieldsDialog> dialog = new FieldsDialog(context, fields, title, options);
     dialog->open();
     co_await awaitDialog(dialog);
@@ -392,8 +393,7 @@ QCoro::Task<bool> runWithReason(QWidget* context, std::function<QCoro::Task<void
     co_return true;
 }
 
-QCoro::Task<void> openWhatsApp(QWidget* context, cells::Scope& scope, QString phone,
-                               QString text) {
+QCoro::Task<void> openWhatsApp(QWidget* context, cells::Scope& scope, QString phone, QString text) {
     QPointer<QWidget> guard(context);
     runtime::LinkOpeningPlugin* opener = linkOpener(scope);
     bool opened = false;

@@ -84,8 +84,8 @@ struct AskFieldsOptions {
 };
 
 // One field per entry; the trimmed values (numeric fields in ASCII digits), or none for "رجوع".
-QCoro::Task<std::optional<FieldValues>> askFields(QWidget* context, FieldList fields,
-                                                  QString title, AskFieldsOptions options = {});
+QCoro::Task<std::optional<FieldValues>> askFields(QWidget* context, FieldList fields, QString title,
+                                                  AskFieldsOptions options = {});
 
 // POSTs path, opens the answer's "url" in the browser; reports what went wrong while context is
 // still shown.
